@@ -267,18 +267,18 @@ constexpr KTwice kK2 = MakeKTwice();
     SHA512_4_ROUNDS_LO(WK, 8);    \
     SHA512_4_ROUNDS_HI(WK, 12);   \
   } while (0)
-// Sixteen rounds with four schedule steps k0 .. k0 + 3 beside them, one
-// after every four rounds.
-#define SHA512_16_ROUNDS_BESIDE_4(WK, NEXT, k0) \
-  do {                                          \
-    SHA512_4_ROUNDS_LO(WK, 0);                  \
-    NEXT((k0) + 0);                             \
-    SHA512_4_ROUNDS_HI(WK, 4);                  \
-    NEXT((k0) + 1);                             \
-    SHA512_4_ROUNDS_LO(WK, 8);                  \
-    NEXT((k0) + 2);                             \
-    SHA512_4_ROUNDS_HI(WK, 12);                 \
-    NEXT((k0) + 3);                             \
+// Sixteen rounds with four schedule steps 0 .. 3 beside them, one after
+// every four rounds.
+#define SHA512_16_ROUNDS_BESIDE_4(WK, NEXT) \
+  do {                                      \
+    SHA512_4_ROUNDS_LO(WK, 0);              \
+    NEXT(0);                                \
+    SHA512_4_ROUNDS_HI(WK, 4);              \
+    NEXT(1);                                \
+    SHA512_4_ROUNDS_LO(WK, 8);              \
+    NEXT(2);                                \
+    SHA512_4_ROUNDS_HI(WK, 12);             \
+    NEXT(3);                                \
   } while (0)
 
 #define SHA512_FOR_PAIRS(OP) \
@@ -376,7 +376,7 @@ NXVT_SHA512_INLINE void ScheduledBlock(uint64_t* st, const unsigned char* data, 
     const uint64_t* const now = L::Chunk(wk, m);
     uint64_t* const ahead = L::Chunk(wk, m + 1);
     const uint64_t* const kAhead = L::K() + L::kStride * 8 * (m + 1);
-    SHA512_16_ROUNDS_BESIDE_4(SHA512_WK, SHA512_NEXT_TWO, 0);
+    SHA512_16_ROUNDS_BESIDE_4(SHA512_WK, SHA512_NEXT_TWO);
   }
   {
     const uint64_t* const now = L::Chunk(wk, 4);
@@ -416,23 +416,39 @@ NXVT_SHA512_INLINE void PairBlock(uint64_t* st, const uint64_t* wk) {
 
 // The same beside two sixteen-word chunks of the next pair's schedule,
 // chunks `chunk` and `chunk` + 1 of `ahead` from the window x: a step of it
-// after every four of the first 64 rounds.
+// after every four of the first 64 rounds. The turn of sixteen rounds is a
+// loop, the window's halves trading places after each turn (its four new
+// pairs are the upper half of the next turn's window), so that the pair
+// loop is some 1,900 instructions (8 KiB) instead of 2,900 (12 KiB): small
+// enough for the decoded-instruction cache of smaller cores, or of a core
+// whose sibling thread holds part of it. On a Zen 5 sharing its core with
+// a busy sibling the loop written out in full ran 2-5% slower than this
+// one; alone, this one is as fast. The trade is written out: as a loop of
+// swaps GCC made the whole block 9% slower.
 template <class S, int kHalf>
-NXVT_SHA512_INLINE void PairBlockBeside(uint64_t* st, const uint64_t* wk, __m256i* x, uint64_t* ahead, int chunk) {
+NXVT_SHA512_INLINE void PairBlockBeside(uint64_t* st, const uint64_t* wk, __m256i (&x)[8], uint64_t* ahead,
+                                        int chunk) {
   uint64_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
   uint64_t bc = b ^ c, ab;
+  uint64_t* to = ahead + 32 * chunk;
+  const uint64_t* kTo = kK2.w + 32 * chunk;
 #define SHA512_NEXT(k)                                 \
   do {                                                 \
     SHA512_NEXT_PAIR(S, k);                            \
     StorePlusK(to + 4 * (k), x[k], kTo + 4 * (k));     \
   } while (0)
-  for (int q = 0; q < 2; ++q) {
-    uint64_t* const to = ahead + 32 * (chunk + q);
-    const uint64_t* const kTo = kK2.w + 32 * (chunk + q);
-    const uint64_t* now = wk + 64 * q;
-    SHA512_16_ROUNDS_BESIDE_4(SHA512_WK_OF, SHA512_NEXT, 0);
-    now += 32;
-    SHA512_16_ROUNDS_BESIDE_4(SHA512_WK_OF, SHA512_NEXT, 4);
+  for (int m = 0; m < 4; ++m, to += 16, kTo += 16) {
+    const uint64_t* const now = wk + 32 * m;
+    SHA512_16_ROUNDS_BESIDE_4(SHA512_WK_OF, SHA512_NEXT);
+    const __m256i x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+    x[0] = x[4];
+    x[1] = x[5];
+    x[2] = x[6];
+    x[3] = x[7];
+    x[4] = x0;
+    x[5] = x1;
+    x[6] = x2;
+    x[7] = x3;
   }
 #undef SHA512_NEXT
   const uint64_t* const now = wk + 128;
