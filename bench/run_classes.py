@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs symmetric_bench once per processor class, several times over, and
 prints one table: for each operation and class the median of the runs'
-ratios (ours / OpenSSL, each run's ratio itself a median of interleaved
-repetitions), their lowest and highest, and the median throughputs.
+ratios (ours / OpenSSL, each run's ratio itself the median over its
+rounds of the ratio within a round), their lowest and highest, and the
+median throughputs.
 
     bench/run_classes.py build/bench/symmetric_bench [--runs 3]
         [--classes aesni,vaes256,vaes512] [-- <benchmark flags>]
@@ -31,7 +32,8 @@ def run_once(bench, cls, extra):
         f = line.split()
         if len(f) < 6 or "(libsodium)" in line:
             continue
-        rows[f[0]] = (float(f[5]), float(f[6]) if len(f) > 7 else None, float(f[7]) if len(f) > 7 else None)
+        mbs = f[6] != "-"
+        rows[f[0]] = (float(f[5]), float(f[6]) if mbs else None, float(f[7]) if mbs else None)
     return rows
 
 

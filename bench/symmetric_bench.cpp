@@ -9,9 +9,10 @@
 // ours (the mode routine over a schedule set once) and out of OpenSSL (the
 // IV alone re-set), to isolate the bulk loops.
 //
-// Each operation runs as "<op>/ours" and "<op>/ref", repetitions
-// interleaved at random; a table of medians of CPU time (ours / ref) with
-// their spread and throughput follows the usual output.
+// Each operation runs as "<op>/ours" and "<op>/ref" side by side in every
+// round (paired_runs.h); a table of median CPU times with their spread, the
+// median of the rounds' ratios (ours / ref) with its range, and the
+// throughputs follows the usual output.
 //
 // TOLVARIS_BENCH_CLASS puts both sides on one processor class, whatever
 // this machine has:
@@ -50,6 +51,7 @@
 #include "tolvaris/bcm_aes.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/bcm_kdf.h"
+#include "paired_runs.h"
 
 namespace {
 
@@ -399,58 +401,42 @@ void SodiumScrypt(benchmark::State& st) {
 
 // Bytes per iteration of each operation, for the throughput columns.
 std::map<std::string, size_t> g_bytes;
+std::vector<paired::Row> g_rows;
 
-// Keeps the repetitions of every run for the ratio table: medians, and the
-// spread as the relative half-width between the lowest and highest time.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    std::printf("\nclass %s\n", g_class->name);
-    std::printf("%-24s %12s %8s %12s %8s %8s %10s %10s\n", "operation", "ours (us)", "spread", "ref (us)", "spread",
-                "ratio", "ours MB/s", "ref MB/s");
-    for (const auto& [name, t] : times_) {
-      if (name.size() < 5 || name.compare(name.size() - 5, 5, "/ours") != 0) continue;
-      const std::string op = name.substr(0, name.size() - 5);
-      const auto bytes = g_bytes.find(op);
-      for (const char* ref : {"/ref", "/sodium"}) {
-        const auto b = times_.find(op + ref);
-        if (b == times_.end()) continue;
-        const double mo = Median(t), mr = Median(b->second);
-        std::printf("%-24s %12.2f %7.1f%% %12.2f %7.1f%% %8.3f", op.c_str(), mo / 1e3, Spread(t), mr / 1e3,
-                    Spread(b->second), mo / mr);
-        if (bytes != g_bytes.end() && bytes->second > 0) {
-          std::printf(" %10.0f %10.0f", bytes->second * 1e3 / mo, bytes->second * 1e3 / mr);
-        }
-        std::printf("%s\n", std::string(ref) == "/sodium" ? "  (libsodium)" : "");
+// The table after the runs: for each operation the median time of each
+// side with its spread, the median of the rounds' ratios (ours / ref), the
+// throughputs of the median times, and the quartiles of the ratios.
+void PrintRatios(const paired::Reporter& rep) {
+  std::printf("\nclass %s\n", g_class->name);
+  std::printf("%-24s %12s %8s %12s %8s %8s %10s %10s %16s\n", "operation", "ours (us)", "spread", "ref (us)", "spread",
+              "ratio", "ours MB/s", "ref MB/s", "ratio quartiles");
+  for (const paired::Row& row : g_rows) {
+    const std::string& op = row.op;
+    const std::vector<double> ours = paired::Reporter::Ran(rep.Times(op, "ours"));
+    for (size_t k = 1; k < row.sides.size(); ++k) {
+      const std::string& side = row.sides[k].first;
+      const std::vector<double> ref = paired::Reporter::Ran(rep.Times(op, side));
+      const std::vector<double> ratios = rep.Ratios(op, "ours", side);
+      if (ours.empty() || ref.empty() || ratios.empty()) continue;
+      const double mo = paired::Median(ours), mr = paired::Median(ref);
+      std::printf("%-24s %12.2f %7.1f%% %12.2f %7.1f%% %8.3f", op.c_str(), mo / 1e3, paired::Spread(ours), mr / 1e3,
+                  paired::Spread(ref), paired::Median(ratios));
+      const size_t bytes = g_bytes[op];
+      if (bytes > 0) {
+        std::printf(" %10.0f %10.0f", bytes * 1e3 / mo, bytes * 1e3 / mr);
+      } else {
+        std::printf(" %10s %10s", "-", "-");
       }
+      std::printf("    %.3f-%.3f%s\n", paired::Quantile(ratios, 0.25), paired::Quantile(ratios, 0.75),
+                  side == "sodium" ? "  (libsodium)" : "");
     }
   }
-
- private:
-  static double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-  static double Spread(const std::vector<double>& v) {
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return 100.0 * (*hi - *lo) / 2 / Median(v);
-  }
-  std::map<std::string, std::vector<double>> times_;
-};
+}
 
 template <class Ours, class Ref>
 void Pair(const std::string& op, size_t bytes, Ours ours, Ref ref) {
   g_bytes[op] = bytes;
-  benchmark::RegisterBenchmark((op + "/ours").c_str(), ours)->Unit(benchmark::kNanosecond);
-  benchmark::RegisterBenchmark((op + "/ref").c_str(), ref)->Unit(benchmark::kNanosecond);
+  g_rows.push_back({op, {{"ours", ours}, {"ref", ref}}});
 }
 
 void RegisterRows() {
@@ -506,7 +492,7 @@ void RegisterRows() {
   }
   Pair("pbkdf2_sha512_2048", 0, OursPbkdf2, OsslPbkdf2);
   Pair("scrypt_16384_8_1", 0, OursScrypt, OsslScrypt);
-  benchmark::RegisterBenchmark("scrypt_16384_8_1/sodium", SodiumScrypt)->Unit(benchmark::kNanosecond);
+  g_rows.back().sides.emplace_back("sodium", SodiumScrypt);
 }
 
 }  // namespace
@@ -533,18 +519,13 @@ int main(int argc, char** argv) {
               f.aesni, f.pclmul, f.shani, f.avx2, f.bmi2, f.avx512, f.vaes, f.vpclmul, f.vaes512);
 
   RegisterRows();
-  // Repetitions interleaved at random, so a slow spell of the machine falls
-  // on both sides; the command line can override these.
-  std::vector<char*> args{argv[0]};
-  std::string interleave = "--benchmark_enable_random_interleaving=true", reps = "--benchmark_repetitions=7";
-  args.push_back(interleave.data());
-  args.push_back(reps.data());
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
+  // 41 rounds (or TOLVARIS_BENCH_ROUNDS) of 10 ms per side and row;
+  // --benchmark_filter picks rows.
+  paired::RegisterRounds(g_rows, paired::Rounds(41), 0.01);
+  benchmark::Initialize(&argc, argv);
+  paired::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }
