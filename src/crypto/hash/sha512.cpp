@@ -160,7 +160,6 @@ NXVT_SHA512_INLINE V Xor3Evex(V x, V y, V z) {
 
 // The small sigmas, ROTR^1 ^ ROTR^8 ^ SHR^7 and ROTR^19 ^ ROTR^61 ^ SHR^6.
 struct Avx2Sigmas {
-  static constexpr bool kPairAhead = true;  // see TwoBlocks
   template <class V>
   NXVT_SHA512_INLINE static V Sigma0(V x) {
     return Xor(Xor(Ror<1>(x), RorByte(x)), Shr<7>(x));
@@ -171,7 +170,6 @@ struct Avx2Sigmas {
   }
 };
 struct Avx512Sigmas {
-  static constexpr bool kPairAhead = false;
   template <class V>
   NXVT_SHA512_INLINE static V Sigma0(V x) {
     return Xor3Evex(RorEvex<1>(x), RorEvex<8>(x), Shr<7>(x));
@@ -459,41 +457,35 @@ NXVT_SHA512_INLINE void PairBlockBeside(uint64_t* st, const uint64_t* wk, __m256
 
 // Two blocks at a time, the first in the lower halves and the second in
 // the upper ones, so that one schedule step serves both. The first pair's
-// schedule runs beside its first block's rounds. With the AVX2 schedule,
-// which takes about as many instructions as the rounds beside it, the
-// schedule then runs a pair ahead, spread over both blocks' rounds: the
-// second block of pair p makes words 0 .. 47 of pair p + 1, whose first
-// block makes the rest beside its own first rounds, well before its rounds
-// 48 .. 79 read them. The AVX-512 schedule is short enough to run beside
-// each pair's first block (spread, it cost a percent more on a Zen 5; the
-// AVX2 one cost two percent more beside the first block alone).
+// schedule runs beside its first block's rounds; after that the schedule
+// runs a pair ahead, spread over both blocks' rounds: the second block of
+// pair p makes words 0 .. 47 of pair p + 1, whose first block makes the
+// rest beside its own first rounds, well before its rounds 48 .. 79 read
+// them. Spread thin, the schedule's vector work leaves the integer units
+// to the rounds on cores whose vector and integer operations share ports
+// (Intel's): there the AVX-512 schedule beside each pair's first block
+// alone ran 3% slower on a Golden Cove core, and the AVX2 one 2% slower on
+// a Zen 5; the AVX-512 one spread cost a percent on the Zen 5.
 template <class S>
 NXVT_SHA512_VECTOR void TwoBlocks(uint64_t* st, const unsigned char* data, size_t pairs) {
   alignas(32) uint64_t wk[2][160];
-  if constexpr (!S::kPairAhead) {
-    for (; pairs > 0; --pairs, data += 256) {
-      ScheduledBlock<S, TwoBlockLayout>(st, data, wk[0]);
-      PairBlock<2>(st, wk[0]);
-    }
-  } else {
-    ScheduledBlock<S, TwoBlockLayout>(st, data, wk[0]);
-    for (size_t p = 0; p + 1 < pairs; ++p) {
-      const uint64_t* const now = wk[p & 1];
-      uint64_t* const next = wk[(p + 1) & 1];
-      data += 256;
-      __m256i x[8];
-#define SHA512_LOAD(k)                                   \
-  do {                                                   \
-    x[k] = LoadPairs(data + 16 * (k));                   \
-    StorePlusK(next + 4 * (k), x[k], kK2.w + 4 * (k));   \
+  ScheduledBlock<S, TwoBlockLayout>(st, data, wk[0]);
+  for (size_t p = 0; p + 1 < pairs; ++p) {
+    const uint64_t* const now = wk[p & 1];
+    uint64_t* const next = wk[(p + 1) & 1];
+    data += 256;
+    __m256i x[8];
+#define SHA512_LOAD(k)                                 \
+  do {                                                 \
+    x[k] = LoadPairs(data + 16 * (k));                 \
+    StorePlusK(next + 4 * (k), x[k], kK2.w + 4 * (k)); \
   } while (0)
-      SHA512_FOR_PAIRS(SHA512_LOAD);
+    SHA512_FOR_PAIRS(SHA512_LOAD);
 #undef SHA512_LOAD
-      PairBlockBeside<S, 2>(st, now, x, next, 1);
-      PairBlockBeside<S, 0>(st, next, x, next, 3);
-    }
-    PairBlock<2>(st, wk[(pairs - 1) & 1]);
+    PairBlockBeside<S, 2>(st, now, x, next, 1);
+    PairBlockBeside<S, 0>(st, next, x, next, 3);
   }
+  PairBlock<2>(st, wk[(pairs - 1) & 1]);
   Wipe(wk, sizeof wk);
   _mm256_zeroall();
 }
