@@ -43,7 +43,7 @@ int32_t RunMode(Mode m, bool enc, const Keyed& k, Bytes& data, Bytes iv) {
   switch (m) {
     case Mode::kCbc:
       return enc ? NXVT_CBC_Encrypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock)
-                 : NXVT_CBC_Decrypt(data.data(), len, k.s(), iv.data(), 16, k.desc->decryptBlock);
+                 : NXVT_CBC_Decrypt(data.data(), data.data(), len, k.s(), iv.data(), 16, k.desc->decryptBlock);
     case Mode::kCfb:
       return enc ? NXVT_CFB_Encrypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock)
                  : NXVT_CFB_Decrypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock);

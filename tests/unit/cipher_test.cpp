@@ -247,16 +247,18 @@ TEST(AesFrontEnds, InPlaceOperation) {
   EXPECT_EQ(Hex(buf.data(), 18), Hex(in));
 }
 
-// CTR and GCM read the input where it lies and write the output elsewhere;
-// buffers that overlap in part must still give the result of the input
-// copied over first, with the output before or after the input, at any
-// distance, across whole vector runs and a partial block.
+// CTR, GCM and CBC decryption read the input where it lies and write the
+// output elsewhere; buffers that overlap in part must still give the result
+// of the input copied over first, with the output before or after the
+// input, at any distance, across whole vector runs and a partial block.
 TEST(AesFrontEnds, PartlyOverlappingBuffersActAsIfCopiedFirst) {
   cput::OnEveryAesPath([&] {
     tvt::TestRng rng(1134);
     const Bytes key = rng.RandBytes(32), iv = rng.RandBytes(16), aad = rng.RandBytes(9), plain = rng.RandBytes(700);
     const Bytes ctr = OsslEncrypt(kAesModeCtr, key, iv, plain, false);
     const Bytes gcm = OsslAead(kAesModeGcm, key, iv, aad, plain, 16);
+    const Bytes whole(plain.begin(), plain.begin() + 688);
+    const Bytes cbc = OsslEncrypt(kAesModeCbc, key, iv, whole, false);
     const uint32_t n = U(plain.size());
     for (long shift : {-517L, -64L, -17L, -16L, -1L, 1L, 15L, 16L, 63L, 300L}) {
       SCOPED_TRACE("output at input + " + std::to_string(shift));
@@ -283,6 +285,10 @@ TEST(AesFrontEnds, PartlyOverlappingBuffersActAsIfCopiedFirst) {
                                out, &len),
                 0);
       EXPECT_EQ(Hex(out, len), Hex(plain));
+      memcpy(in, cbc.data(), cbc.size());
+      len = U(cbc.size());
+      ASSERT_EQ(AESDecrypt(in, len, key.data(), 32, iv.data(), 16, kAesModeCbc, 0, out, &len), 0);
+      EXPECT_EQ(Hex(out, len), Hex(whole));
     }
   });
 }

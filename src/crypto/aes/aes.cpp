@@ -143,15 +143,17 @@ void CbcEncrypt(unsigned char* out, const unsigned char* in, size_t count, const
 }
 
 template <int Nr>
-void CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, unsigned char* iv) {
+void CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
+                unsigned char* iv) {
   if (count >= kVaesMinBlocks && HasVaes()) {
-    NXVT_AesVaes_CbcDecrypt(data, count, schedule, Nr, iv);
+    NXVT_AesVaes_CbcDecrypt(out, in, count, schedule, Nr, iv);
   } else if (count >= kVaesMinBlocks && HasVaes256()) {
-    NXVT_AesVaes256_CbcDecrypt(data, count, schedule, Nr, iv);
+    NXVT_AesVaes256_CbcDecrypt(out, in, count, schedule, Nr, iv);
   } else if (HasAesNi()) {
-    NXVT_AesNi_CbcDecrypt(data, count, schedule, Nr, iv);
+    NXVT_AesNi_CbcDecrypt(out, in, count, schedule, Nr, iv);
   } else {
-    NXVT_AesCt_CbcDecrypt(data, count, schedule, Nr, iv);
+    CopyIn(out, in, 16 * count);
+    NXVT_AesCt_CbcDecrypt(out, count, schedule, Nr, iv);
   }
 }
 

@@ -52,7 +52,8 @@ struct NXVT_BLOCK_BULK {
   // CBC over `count` whole blocks; `iv` becomes the next chaining value.
   void (*cbcEncrypt)(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
                      unsigned char* iv);
-  void (*cbcDecrypt)(unsigned char* data, size_t count, const unsigned char* schedule, unsigned char* iv);
+  void (*cbcDecrypt)(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
+                     unsigned char* iv);
   // out = in ^ E(ctr), E(ctr + 1), ... over `len` bytes. The counter is the
   // whole block as one big-endian number (counterBytes 16) or its last four
   // bytes (4); it advances by one per block used, a partial last one included.

@@ -172,25 +172,27 @@ NXVT_AESNI_TARGET void CbcEncryptT(unsigned char* out, const unsigned char* in, 
   Store(iv, x);
 }
 
+// A run's ciphertext is read before any of its plaintext is written, so
+// `out` may be `in`.
 template <int Rounds>
-NXVT_AESNI_TARGET void CbcDecryptT(unsigned char* data, size_t count, const unsigned char* schedule,
-                                   unsigned char* iv) {
+NXVT_AESNI_TARGET void CbcDecryptT(unsigned char* out, const unsigned char* in, size_t count,
+                                   const unsigned char* schedule, unsigned char* iv) {
   const RoundKeys<Rounds> dk(schedule + 16 * (Rounds + 1));
   __m128i chain = Load(iv);
   size_t i = 0;
   for (; i + kWide <= count; i += kWide) {
     __m128i c[kWide], b[kWide];
 #pragma GCC unroll 16
-    for (int j = 0; j < kWide; ++j) b[j] = c[j] = Load(data + 16 * (i + j));
+    for (int j = 0; j < kWide; ++j) b[j] = c[j] = Load(in + 16 * (i + j));
     Dec8(b, dk);
-    Store(data + 16 * i, _mm_xor_si128(b[0], chain));
+    Store(out + 16 * i, _mm_xor_si128(b[0], chain));
 #pragma GCC unroll 16
-    for (int j = 1; j < kWide; ++j) Store(data + 16 * (i + j), _mm_xor_si128(b[j], c[j - 1]));
+    for (int j = 1; j < kWide; ++j) Store(out + 16 * (i + j), _mm_xor_si128(b[j], c[j - 1]));
     chain = c[kWide - 1];
   }
   for (; i < count; ++i) {
-    const __m128i c = Load(data + 16 * i);
-    Store(data + 16 * i, _mm_xor_si128(Dec1(c, dk), chain));
+    const __m128i c = Load(in + 16 * i);
+    Store(out + 16 * i, _mm_xor_si128(Dec1(c, dk), chain));
     chain = c;
   }
   Store(iv, chain);
@@ -684,9 +686,9 @@ void NXVT_AesNi_CbcEncrypt(unsigned char* out, const unsigned char* in, size_t c
   rounds == 14 ? CbcEncryptT<14>(out, in, count, schedule, iv) : CbcEncryptT<10>(out, in, count, schedule, iv);
 }
 
-void NXVT_AesNi_CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, int rounds,
-                           unsigned char* iv) {
-  rounds == 14 ? CbcDecryptT<14>(data, count, schedule, iv) : CbcDecryptT<10>(data, count, schedule, iv);
+void NXVT_AesNi_CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
+                           int rounds, unsigned char* iv) {
+  rounds == 14 ? CbcDecryptT<14>(out, in, count, schedule, iv) : CbcDecryptT<10>(out, in, count, schedule, iv);
 }
 
 void NXVT_AesNi_Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,

@@ -11,12 +11,12 @@
 // `rounds` is 10 or 14; data is transformed in place.
 void NXVT_AesNi_EncryptBlocks(unsigned char* blocks, size_t count, const unsigned char* schedule, int rounds);
 void NXVT_AesNi_DecryptBlocks(unsigned char* blocks, size_t count, const unsigned char* schedule, int rounds);
-// CBC encryption from `in` to `out` (the same buffer, or buffers that do not
+// CBC from `in` to `out` (the same buffer, or buffers that do not
 // overlap); `iv` becomes the last ciphertext block.
 void NXVT_AesNi_CbcEncrypt(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
                            int rounds, unsigned char* iv);
-void NXVT_AesNi_CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, int rounds,
-                           unsigned char* iv);
+void NXVT_AesNi_CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
+                           int rounds, unsigned char* iv);
 // out = in ^ E(ctr), E(ctr + 1), ... over `len` bytes (the same buffer, or
 // buffers that do not overlap); the counter is the whole block as a
 // big-endian number (counterBytes 16) or its last four bytes (counterBytes

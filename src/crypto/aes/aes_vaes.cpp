@@ -128,36 +128,37 @@ NXVT_VEC512_TARGET void BlocksT(unsigned char* blocks, size_t count, const unsig
 
 // Each block's plaintext is its decryption XOR the ciphertext block before
 // it: lane 3 of the vector before (for the first vector, of `prev`) and
-// lanes 0..2 of its own, shifted up one lane.
+// lanes 0..2 of its own, shifted up one lane. A run's ciphertext is read
+// before any of its plaintext is written, so `out` may be `in`.
 template <int R>
-NXVT_VEC512_TARGET void CbcDecryptT(unsigned char* data, size_t count, const unsigned char* schedule,
-                                    unsigned char* iv) {
+NXVT_VEC512_TARGET void CbcDecryptT(unsigned char* out, const unsigned char* in, size_t count,
+                                    const unsigned char* schedule, unsigned char* iv) {
   if (count == 0) return;
   constexpr int N = kAesVecs;
   constexpr size_t run = 4 * N;
   const unsigned char* dk = schedule + 16 * (R + 1);
-  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * (count - 1)));
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (count - 1)));
   V prev = ghv::Broadcast(_mm_loadu_si128(reinterpret_cast<const __m128i*>(iv)));
   V c[N], b[N];
-  for (; count >= run; count -= run, data += 16 * run) {
+  for (; count >= run; count -= run, in += 16 * run, out += 16 * run) {
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) b[j] = c[j] = _mm512_loadu_si512(data + 64 * j);
+    for (int j = 0; j < N; ++j) b[j] = c[j] = _mm512_loadu_si512(in + 64 * j);
     Decrypt<R, N>(b, dk);
 #pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
       const V before = _mm512_maskz_alignr_epi64(0xFF, c[j], j == 0 ? prev : c[j - 1], 6);
-      _mm512_storeu_si512(data + 64 * j, _mm512_xor_si512(b[j], before));
+      _mm512_storeu_si512(out + 64 * j, _mm512_xor_si512(b[j], before));
     }
     prev = c[N - 1];
   }
   if (count > 0) {
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) b[j] = c[j] = _mm512_maskz_loadu_epi64(ghv::LaneMask(count, j), data + 64 * j);
+    for (int j = 0; j < N; ++j) b[j] = c[j] = _mm512_maskz_loadu_epi64(ghv::LaneMask(count, j), in + 64 * j);
     Decrypt<R, N>(b, dk);
 #pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
       const V before = _mm512_maskz_alignr_epi64(0xFF, c[j], j == 0 ? prev : c[j - 1], 6);
-      _mm512_mask_storeu_epi64(data + 64 * j, ghv::LaneMask(count, j), _mm512_xor_si512(b[j], before));
+      _mm512_mask_storeu_epi64(out + 64 * j, ghv::LaneMask(count, j), _mm512_xor_si512(b[j], before));
     }
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(iv), last);
@@ -310,9 +311,9 @@ void NXVT_AesVaes_DecryptBlocks(unsigned char* blocks, size_t count, const unsig
   rounds == 14 ? BlocksT<14, false>(blocks, count, schedule) : BlocksT<10, false>(blocks, count, schedule);
 }
 
-void NXVT_AesVaes_CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, int rounds,
-                             unsigned char* iv) {
-  rounds == 14 ? CbcDecryptT<14>(data, count, schedule, iv) : CbcDecryptT<10>(data, count, schedule, iv);
+void NXVT_AesVaes_CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
+                             int rounds, unsigned char* iv) {
+  rounds == 14 ? CbcDecryptT<14>(out, in, count, schedule, iv) : CbcDecryptT<10>(out, in, count, schedule, iv);
 }
 
 void NXVT_AesVaes_Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,

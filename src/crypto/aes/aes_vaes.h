@@ -13,10 +13,11 @@
 // takes `out` and `in`, they are the same buffer or do not overlap.
 void NXVT_AesVaes_EncryptBlocks(unsigned char* blocks, size_t count, const unsigned char* schedule, int rounds);
 void NXVT_AesVaes_DecryptBlocks(unsigned char* blocks, size_t count, const unsigned char* schedule, int rounds);
-// CBC decryption of `count` whole blocks in place; `iv` becomes the last
-// ciphertext block.
-void NXVT_AesVaes_CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, int rounds,
-                             unsigned char* iv);
+// CBC decryption of `count` whole blocks from `in` to `out` (the same
+// buffer, or buffers that do not overlap); `iv` becomes the last ciphertext
+// block.
+void NXVT_AesVaes_CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count, const unsigned char* schedule,
+                             int rounds, unsigned char* iv);
 // out = in ^ E(ctr), E(ctr + 1), ... as NXVT_AesNi_Ctr.
 void NXVT_AesVaes_Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
                       int rounds, unsigned char* counter, int counterBytes);

@@ -235,48 +235,50 @@ NXVT_VAES256_TARGET void BlocksT(unsigned char* blocks, size_t count, const unsi
 }
 
 // Each plaintext block is its decryption XOR the ciphertext block before
-// it. Those pairs are read again from memory (two registers per vector would
+// it. Those pairs are read again from `in` (two registers per vector would
 // not fit) one block below each vector, so the vectors are written last to
-// first: a vector's store never covers a ciphertext block a lower vector
-// still reads. The first vector takes the chaining block from `prev`.
+// first: where `out` is `in`, a vector's store never covers a ciphertext
+// block a lower vector still reads. The first vector takes the chaining
+// block from `prev`.
 template <int N>
-NXVT_VAES256_INLINE void ChainStore(unsigned char* data, const Y* b, __m128i prev, size_t count) {
+NXVT_VAES256_INLINE void ChainStore(unsigned char* out, const unsigned char* in, const Y* b, __m128i prev,
+                                    size_t count) {
 #pragma GCC unroll 8
   for (int j = N - 1; j >= 0; --j) {
     const size_t from = 2 * static_cast<size_t>(j);
     if (count <= from) continue;
-    const Y before = j == 0 ? _mm256_set_m128i(Load128(data), prev) : Load(data + 32 * j - 16);
+    const Y before = j == 0 ? _mm256_set_m128i(Load128(in), prev) : Load(in + 32 * j - 16);
     const Y plain = _mm256_xor_si256(b[j], before);
     if (count >= from + 2) {
-      Store(data + 32 * j, plain);
+      Store(out + 32 * j, plain);
     } else {
-      Store128(data + 32 * j, Lo(plain));
+      Store128(out + 32 * j, Lo(plain));
     }
   }
 }
 
 template <int R>
-NXVT_VAES256_TARGET void CbcDecryptT(unsigned char* data, size_t count, const unsigned char* schedule,
-                                     unsigned char* iv) {
+NXVT_VAES256_TARGET void CbcDecryptT(unsigned char* out, const unsigned char* in, size_t count,
+                                     const unsigned char* schedule, unsigned char* iv) {
   if (count == 0) return;
   constexpr int N = kVecs;
   const unsigned char* dk = schedule + 16 * (R + 1);
   __m128i prev = Load128(iv);
   Y b[N];
-  for (; count >= kRunBlocks; count -= kRunBlocks, data += 16 * kRunBlocks) {
+  for (; count >= kRunBlocks; count -= kRunBlocks, in += 16 * kRunBlocks, out += 16 * kRunBlocks) {
 #pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) b[j] = Load(data + 32 * j);
-    const __m128i last = Load128(data + 16 * (kRunBlocks - 1));
+    for (int j = 0; j < N; ++j) b[j] = Load(in + 32 * j);
+    const __m128i last = Load128(in + 16 * (kRunBlocks - 1));
     Decrypt<R, N>(b, dk);
-    ChainStore<N>(data, b, prev, kRunBlocks);
+    ChainStore<N>(out, in, b, prev, kRunBlocks);
     prev = last;
   }
   if (count > 0) {
-    LoadBlocks<N>(b, data, count);
-    const __m128i last = Load128(data + 16 * (count - 1));
+    LoadBlocks<N>(b, in, count);
+    const __m128i last = Load128(in + 16 * (count - 1));
     Decrypt<R, N>(b, dk);
     Settle<N>(b);
-    ChainStore<N>(data, b, prev, count);
+    ChainStore<N>(out, in, b, prev, count);
     prev = last;
   }
   Store128(iv, prev);
@@ -440,9 +442,9 @@ void NXVT_AesVaes256_DecryptBlocks(unsigned char* blocks, size_t count, const un
   rounds == 14 ? BlocksT<14, false>(blocks, count, schedule) : BlocksT<10, false>(blocks, count, schedule);
 }
 
-void NXVT_AesVaes256_CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, int rounds,
-                                unsigned char* iv) {
-  rounds == 14 ? CbcDecryptT<14>(data, count, schedule, iv) : CbcDecryptT<10>(data, count, schedule, iv);
+void NXVT_AesVaes256_CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count,
+                                const unsigned char* schedule, int rounds, unsigned char* iv) {
+  rounds == 14 ? CbcDecryptT<14>(out, in, count, schedule, iv) : CbcDecryptT<10>(out, in, count, schedule, iv);
 }
 
 void NXVT_AesVaes256_Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,

@@ -291,14 +291,17 @@ int32_t NXVT_CBC_Encrypt(unsigned char* data, uint32_t len, const unsigned char*
   return static_cast<int32_t>(len - i);
 }
 
-int32_t NXVT_CBC_Decrypt(unsigned char* data, uint32_t len, const unsigned char* schedule, unsigned char* iv,
-                         uint32_t blockSize, NXVT_BlockFn decrypt) {
+int32_t NXVT_CBC_Decrypt(unsigned char* out, const unsigned char* in, uint32_t len, const unsigned char* schedule,
+                         unsigned char* iv, uint32_t blockSize, NXVT_BlockFn decrypt) {
   if (BadBlockSize(blockSize)) return -1;
   const NXVT_BLOCK_BULK* bulk = NXVT_BlockBulk(decrypt);
   if (bulk != nullptr && blockSize == 16) {
-    bulk->cbcDecrypt(data, len / 16, schedule, iv);
+    // Straight from the input, without a copy into the output first.
+    bulk->cbcDecrypt(out, UnOverlap(out, in, len), len / 16, schedule, iv);
     return static_cast<int32_t>(len % 16);
   }
+  if (out != in && len > 0) memmove(out, in, len);
+  unsigned char* const data = out;
   unsigned char kept[kMaxBlock];
   uint32_t i = 0;
   for (; len - i >= blockSize; i += blockSize) {

@@ -19,8 +19,10 @@ uint32_t NXVT_PKCS7_Pad(unsigned char* out, const unsigned char* in, uint32_t le
 // left unprocessed (0 for a whole number of blocks), -1 for a bad block size.
 int32_t NXVT_CBC_Encrypt(unsigned char* data, uint32_t len, const unsigned char* schedule, unsigned char* iv,
                          uint32_t blockSize, NXVT_BlockFn encrypt);
-int32_t NXVT_CBC_Decrypt(unsigned char* data, uint32_t len, const unsigned char* schedule, unsigned char* iv,
-                         uint32_t blockSize, NXVT_BlockFn decrypt);
+// Decryption reads `in` and writes `out`, which may be the same buffer or
+// overlap in any way.
+int32_t NXVT_CBC_Decrypt(unsigned char* out, const unsigned char* in, uint32_t len, const unsigned char* schedule,
+                         unsigned char* iv, uint32_t blockSize, NXVT_BlockFn decrypt);
 
 // CFB with a full-block segment, OFB and CTR: any length; 0 or -1 for a bad
 // block size. CTR increments the whole counter block as one big-endian

@@ -230,10 +230,10 @@ int NXVT_Cipher_Decrypt(unsigned char* out, uint32_t* outLen, const unsigned cha
   if (param->mode != kAesModeEcb && param->mode != kAesModeCbc) return -1;
   // Only whole, non-empty block sequences decrypt; the buffer is not touched otherwise.
   if (inLen == 0 || inLen % 16 != 0) return -1;
-  if (out != in) memmove(out, in, inLen);
   if (param->mode == kAesModeEcb) {
+    if (out != in) memmove(out, in, inLen);
     EcbRun(out, inLen, ctx, false);
-  } else if (NXVT_CBC_Decrypt(out, inLen, ctx->schedule, param->iv, d->blockSize, d->decryptBlock) != 0) {
+  } else if (NXVT_CBC_Decrypt(out, in, inLen, ctx->schedule, param->iv, d->blockSize, d->decryptBlock) != 0) {
     Wipe(out, inLen);
     return -1;
   }
