@@ -245,15 +245,18 @@ constexpr KTwice kK2 = MakeKTwice();
             : [A] "r"(a), [B] "r"(b), [E] "r"(e), [F] "r"(f), [G] "r"(g), [Wk] "m"(wk));                   \
   } while (0)
 
-// Four rounds, W + K of round j0 + j at WK(j0 + j), the working variables
-// named from a: the first half of a turn of eight rounds takes them as
-// they are, the second half four places on.
-#define SHA512_4_ROUNDS(WK, j0, a, b, c, d, e, f, g, h)      \
+// Two rounds, W + K of round j0 + j at WK(j0 + j), the working variables
+// named from a: each pair of rounds takes them two places on from the pair
+// before, and a turn of eight rounds brings them back.
+#define SHA512_2_ROUNDS(WK, j0, a, b, c, d, e, f, g, h)      \
   do {                                                       \
     SHA512_ROUND(a, b, d, e, f, g, h, WK((j0) + 0), bc, ab); \
     SHA512_ROUND(h, a, c, d, e, f, g, WK((j0) + 1), ab, bc); \
-    SHA512_ROUND(g, h, b, c, d, e, f, WK((j0) + 2), bc, ab); \
-    SHA512_ROUND(f, g, a, b, c, d, e, WK((j0) + 3), ab, bc); \
+  } while (0)
+#define SHA512_4_ROUNDS(WK, j0, a, b, c, d, e, f, g, h) \
+  do {                                                  \
+    SHA512_2_ROUNDS(WK, j0, a, b, c, d, e, f, g, h);    \
+    SHA512_2_ROUNDS(WK, (j0) + 2, g, h, a, b, c, d, e, f); \
   } while (0)
 #define SHA512_4_ROUNDS_LO(WK, j0) SHA512_4_ROUNDS(WK, j0, a, b, c, d, e, f, g, h)
 #define SHA512_4_ROUNDS_HI(WK, j0) SHA512_4_ROUNDS(WK, j0, e, f, g, h, a, b, c, d)
@@ -266,7 +269,7 @@ constexpr KTwice kK2 = MakeKTwice();
     SHA512_4_ROUNDS_HI(WK, 12);   \
   } while (0)
 // Sixteen rounds with four schedule steps 0 .. 3 beside them, one after
-// every four rounds.
+// every four rounds, or eight steps 0 .. 7, one after every two.
 #define SHA512_16_ROUNDS_BESIDE_4(WK, NEXT) \
   do {                                      \
     SHA512_4_ROUNDS_LO(WK, 0);              \
@@ -277,6 +280,25 @@ constexpr KTwice kK2 = MakeKTwice();
     NEXT(2);                                \
     SHA512_4_ROUNDS_HI(WK, 12);             \
     NEXT(3);                                \
+  } while (0)
+#define SHA512_16_ROUNDS_BESIDE_8(WK, NEXT)                \
+  do {                                                     \
+    SHA512_2_ROUNDS(WK, 0, a, b, c, d, e, f, g, h);        \
+    NEXT(0);                                               \
+    SHA512_2_ROUNDS(WK, 2, g, h, a, b, c, d, e, f);        \
+    NEXT(1);                                               \
+    SHA512_2_ROUNDS(WK, 4, e, f, g, h, a, b, c, d);        \
+    NEXT(2);                                               \
+    SHA512_2_ROUNDS(WK, 6, c, d, e, f, g, h, a, b);        \
+    NEXT(3);                                               \
+    SHA512_2_ROUNDS(WK, 8, a, b, c, d, e, f, g, h);        \
+    NEXT(4);                                               \
+    SHA512_2_ROUNDS(WK, 10, g, h, a, b, c, d, e, f);       \
+    NEXT(5);                                               \
+    SHA512_2_ROUNDS(WK, 12, e, f, g, h, a, b, c, d);       \
+    NEXT(6);                                               \
+    SHA512_2_ROUNDS(WK, 14, c, d, e, f, g, h, a, b);       \
+    NEXT(7);                                               \
   } while (0)
 
 #define SHA512_FOR_PAIRS(OP) \
@@ -344,9 +366,13 @@ NXVT_SHA512_INLINE void FeedForwardFromMemory(uint64_t* st, uint64_t a, uint64_t
 }
 
 // The rounds of the block at data beside its schedule, which runs sixteen
-// words ahead of them, two steps of it after every four rounds (in the
+// words ahead of them, a step of it after every two rounds (in the
 // two-block layout it schedules the next block too, in the upper halves).
-// The last sixteen rounds have nothing beside them.
+// The last sixteen rounds have nothing beside them. Two steps after every
+// four rounds made a single block 2.4% slower on a Golden Cove core with
+// the AVX2 schedule (1% with the AVX-512 one), whose vector operations
+// share ports with the rounds; llvm-mca's models of Zen 2, Zen 3 and
+// Skylake see the two alike.
 template <class S, class L>
 NXVT_SHA512_INLINE void ScheduledBlock(uint64_t* st, const unsigned char* data, uint64_t* wk) {
   typename L::V x[8];
@@ -364,24 +390,18 @@ NXVT_SHA512_INLINE void ScheduledBlock(uint64_t* st, const unsigned char* data, 
     SHA512_NEXT_PAIR(S, k);                                                \
     StorePlusK(ahead + L::kStride * (k), x[k], kAhead + L::kStride * (k)); \
   } while (0)
-#define SHA512_NEXT_TWO(k)      \
-  do {                          \
-    SHA512_NEXT(2 * (k));       \
-    SHA512_NEXT(2 * (k) + 1);   \
-  } while (0)
 #define SHA512_WK(j) now[L::kStride * ((j) >> 1) + ((j) & 1)]
   for (int m = 0; m < 4; ++m) {
     const uint64_t* const now = L::Chunk(wk, m);
     uint64_t* const ahead = L::Chunk(wk, m + 1);
     const uint64_t* const kAhead = L::K() + L::kStride * 8 * (m + 1);
-    SHA512_16_ROUNDS_BESIDE_4(SHA512_WK, SHA512_NEXT_TWO);
+    SHA512_16_ROUNDS_BESIDE_8(SHA512_WK, SHA512_NEXT);
   }
   {
     const uint64_t* const now = L::Chunk(wk, 4);
     SHA512_16_ROUNDS(SHA512_WK);
   }
 #undef SHA512_WK
-#undef SHA512_NEXT_TWO
 #undef SHA512_NEXT
   FeedForwardFromMemory(st, a, b, c, d, e, f, g, h);
 }
@@ -490,11 +510,13 @@ NXVT_SHA512_VECTOR void TwoBlocks(uint64_t* st, const unsigned char* data, size_
   _mm256_zeroall();
 }
 #undef SHA512_FOR_PAIRS
+#undef SHA512_16_ROUNDS_BESIDE_8
 #undef SHA512_16_ROUNDS_BESIDE_4
 #undef SHA512_16_ROUNDS
 #undef SHA512_4_ROUNDS_HI
 #undef SHA512_4_ROUNDS_LO
 #undef SHA512_4_ROUNDS
+#undef SHA512_2_ROUNDS
 #undef SHA512_ROUND
 #undef SHA512_NEXT_PAIR
 
