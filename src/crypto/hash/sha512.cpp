@@ -253,53 +253,31 @@ constexpr KTwice kK2 = MakeKTwice();
     SHA512_ROUND(a, b, d, e, f, g, h, WK((j0) + 0), bc, ab); \
     SHA512_ROUND(h, a, c, d, e, f, g, WK((j0) + 1), ab, bc); \
   } while (0)
-#define SHA512_4_ROUNDS(WK, j0, a, b, c, d, e, f, g, h) \
-  do {                                                  \
-    SHA512_2_ROUNDS(WK, j0, a, b, c, d, e, f, g, h);    \
-    SHA512_2_ROUNDS(WK, (j0) + 2, g, h, a, b, c, d, e, f); \
+// Four rounds, then END, with MID after the first two.
+#define SHA512_4_ROUNDS(WK, j0, MID, END, a, b, c, d, e, f, g, h) \
+  do {                                                           \
+    SHA512_2_ROUNDS(WK, j0, a, b, c, d, e, f, g, h);             \
+    MID;                                                         \
+    SHA512_2_ROUNDS(WK, (j0) + 2, g, h, a, b, c, d, e, f);       \
+    END;                                                         \
   } while (0)
-#define SHA512_4_ROUNDS_LO(WK, j0) SHA512_4_ROUNDS(WK, j0, a, b, c, d, e, f, g, h)
-#define SHA512_4_ROUNDS_HI(WK, j0) SHA512_4_ROUNDS(WK, j0, e, f, g, h, a, b, c, d)
-// Sixteen rounds, with nothing beside them.
-#define SHA512_16_ROUNDS(WK)      \
-  do {                            \
-    SHA512_4_ROUNDS_LO(WK, 0);    \
-    SHA512_4_ROUNDS_HI(WK, 4);    \
-    SHA512_4_ROUNDS_LO(WK, 8);    \
-    SHA512_4_ROUNDS_HI(WK, 12);   \
+// Sixteen rounds with work W0 .. W7 beside them, one after every two.
+#define SHA512_16_ROUNDS_WITH(WK, W0, W1, W2, W3, W4, W5, W6, W7)   \
+  do {                                                            \
+    SHA512_4_ROUNDS(WK, 0, W0, W1, a, b, c, d, e, f, g, h);      \
+    SHA512_4_ROUNDS(WK, 4, W2, W3, e, f, g, h, a, b, c, d);      \
+    SHA512_4_ROUNDS(WK, 8, W4, W5, a, b, c, d, e, f, g, h);      \
+    SHA512_4_ROUNDS(WK, 12, W6, W7, e, f, g, h, a, b, c, d);     \
   } while (0)
-// Sixteen rounds with four schedule steps 0 .. 3 beside them, one after
-// every four rounds, or eight steps 0 .. 7, one after every two.
+// Sixteen rounds with nothing beside them; with four schedule steps 0 .. 3
+// beside them, one after every four rounds; or with eight, 0 .. 7, one
+// after every two.
+#define SHA512_16_ROUNDS(WK) \
+  SHA512_16_ROUNDS_WITH(WK, (void)0, (void)0, (void)0, (void)0, (void)0, (void)0, (void)0, (void)0)
 #define SHA512_16_ROUNDS_BESIDE_4(WK, NEXT) \
-  do {                                      \
-    SHA512_4_ROUNDS_LO(WK, 0);              \
-    NEXT(0);                                \
-    SHA512_4_ROUNDS_HI(WK, 4);              \
-    NEXT(1);                                \
-    SHA512_4_ROUNDS_LO(WK, 8);              \
-    NEXT(2);                                \
-    SHA512_4_ROUNDS_HI(WK, 12);             \
-    NEXT(3);                                \
-  } while (0)
-#define SHA512_16_ROUNDS_BESIDE_8(WK, NEXT)                \
-  do {                                                     \
-    SHA512_2_ROUNDS(WK, 0, a, b, c, d, e, f, g, h);        \
-    NEXT(0);                                               \
-    SHA512_2_ROUNDS(WK, 2, g, h, a, b, c, d, e, f);        \
-    NEXT(1);                                               \
-    SHA512_2_ROUNDS(WK, 4, e, f, g, h, a, b, c, d);        \
-    NEXT(2);                                               \
-    SHA512_2_ROUNDS(WK, 6, c, d, e, f, g, h, a, b);        \
-    NEXT(3);                                               \
-    SHA512_2_ROUNDS(WK, 8, a, b, c, d, e, f, g, h);        \
-    NEXT(4);                                               \
-    SHA512_2_ROUNDS(WK, 10, g, h, a, b, c, d, e, f);       \
-    NEXT(5);                                               \
-    SHA512_2_ROUNDS(WK, 12, e, f, g, h, a, b, c, d);       \
-    NEXT(6);                                               \
-    SHA512_2_ROUNDS(WK, 14, c, d, e, f, g, h, a, b);       \
-    NEXT(7);                                               \
-  } while (0)
+  SHA512_16_ROUNDS_WITH(WK, (void)0, NEXT(0), (void)0, NEXT(1), (void)0, NEXT(2), (void)0, NEXT(3))
+#define SHA512_16_ROUNDS_BESIDE_8(WK, NEXT) \
+  SHA512_16_ROUNDS_WITH(WK, NEXT(0), NEXT(1), NEXT(2), NEXT(3), NEXT(4), NEXT(5), NEXT(6), NEXT(7))
 
 #define SHA512_FOR_PAIRS(OP) \
   do {                       \
@@ -513,8 +491,7 @@ NXVT_SHA512_VECTOR void TwoBlocks(uint64_t* st, const unsigned char* data, size_
 #undef SHA512_16_ROUNDS_BESIDE_8
 #undef SHA512_16_ROUNDS_BESIDE_4
 #undef SHA512_16_ROUNDS
-#undef SHA512_4_ROUNDS_HI
-#undef SHA512_4_ROUNDS_LO
+#undef SHA512_16_ROUNDS_WITH
 #undef SHA512_4_ROUNDS
 #undef SHA512_2_ROUNDS
 #undef SHA512_ROUND
