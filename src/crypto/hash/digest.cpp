@@ -198,6 +198,12 @@ int DoDigest(HashId id, const unsigned char* msg, uint32_t msgLen, unsigned char
     return 0;
   }
 
+  if (id == kHashSha512) {
+    NXVT_SHA512_Hash(msg, msgLen, out);
+    *outLen = static_cast<int32_t>(size);
+    return 0;
+  }
+
   NXVT_DIGEST_CTX ctx;
   memset(&ctx, 0, sizeof ctx);
   ScopedWipe wipeCtx(ctx);

@@ -12,4 +12,7 @@ void NXVT_SHA256_Blocks(uint32_t* state, const unsigned char* data, size_t block
 void NXVT_SHA512_Blocks(uint64_t* state, const unsigned char* data, size_t blocks);  // 128-byte blocks
 void NXVT_RIPEMD160_Blocks(uint32_t* state, const unsigned char* data, size_t blocks);  // 64-byte blocks
 
+// SHA-512 of a whole message into out (64 bytes).
+void NXVT_SHA512_Hash(const unsigned char* msg, size_t len, unsigned char* out);
+
 #endif

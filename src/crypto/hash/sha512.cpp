@@ -484,7 +484,9 @@ NXVT_SHA512_VECTOR void TwoBlocks(uint64_t* st, const unsigned char* data, size_
     PairBlockBeside<S, 0>(st, next, x, next, 3);
   }
   PairBlock<2>(st, wk[(pairs - 1) & 1]);
-  Wipe(wk, sizeof wk);
+  // A single pair wrote only the first buffer (the wipe of both cost a
+  // twentieth of a two-block call).
+  Wipe(wk, pairs == 1 ? sizeof wk[0] : sizeof wk);
   _mm256_zeroall();
 }
 #undef SHA512_FOR_PAIRS
@@ -512,6 +514,30 @@ void Sha512Output(unsigned char* out, const NXVT_DIGEST_CTX* ctx) {
 }  // namespace
 
 const NXVT_DIGEST_DESC NXVT_SHA512_DESC = {64, Sha512Init, Sha512Compress, Sha512Length, Sha512Output};
+
+// The whole blocks but the last of an odd number go straight from the
+// input; that last one and the padding (one or two blocks) follow from a
+// copy, in one call, so that the two-block code takes them where it can: a
+// message of 128 bytes is one call of two blocks, not two of one.
+void NXVT_SHA512_Hash(const unsigned char* msg, size_t len, unsigned char* out) {
+  NXVT_DIGEST_CTX ctx;
+  Sha512Init(&ctx);
+  uint64_t* const st = ctx.w64.state;
+  const size_t lead = len / 128 & ~size_t{1};
+  NXVT_SHA512_Blocks(st, msg, lead);
+  const size_t rest = len - 128 * lead;  // below 256
+  alignas(16) unsigned char tail[3 * 128];
+  const size_t blocks = (rest + 1 + 16 + 127) / 128;
+  if (rest > 0) memcpy(tail, msg + 128 * lead, rest);
+  tail[rest] = 0x80;
+  memset(tail + rest + 1, 0, 128 * blocks - 16 - rest - 1);
+  StoreBe64(tail + 128 * blocks - 16, static_cast<uint64_t>(len) >> 61);
+  StoreBe64(tail + 128 * blocks - 8, static_cast<uint64_t>(len) << 3);
+  NXVT_SHA512_Blocks(st, tail, blocks);
+  Sha512Output(out, &ctx);
+  Wipe(tail, sizeof tail);
+  Wipe(&ctx, sizeof ctx);
+}
 
 void NXVT_SHA512_Blocks(uint64_t* state, const unsigned char* data, size_t blocks) {
   if (blocks == 0) return;
