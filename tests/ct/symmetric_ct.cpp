@@ -222,9 +222,11 @@ int RunBip39Seed() {
 }
 
 // Digests of secret data: SHA-512 over 36 whole blocks (pairs sharing a
-// schedule, then the padded block alone) and over 200 bytes (blocks one at
-// a time), the Keccak digests over one and several blocks, HMAC over
-// Keccak-256, and the permutation on a secret state.
+// schedule, then the padded block alone), over 200 bytes (the block and the
+// padded rest as one pair) and over 504 (a pair, then the third block and
+// two of padding as a pair and a block alone), the Keccak digests over one
+// and several blocks, HMAC over Keccak-256, and the permutation on a secret
+// state.
 int RunHashes() {
   static unsigned char msg[36 * 128 + 5];
   unsigned char out[64];
@@ -233,8 +235,8 @@ int RunHashes() {
   const struct {
     HashId id;
     uint32_t len;
-  } runs[] = {{kHashSha512, sizeof msg}, {kHashSha512, 200}, {kHashKeccak256, 32}, {kHashKeccak256, 136},
-              {kHashKeccak256, 1000}, {kHashKeccak512, 300}, {kHashKeccak224, 145}};
+  } runs[] = {{kHashSha512, sizeof msg}, {kHashSha512, 200},   {kHashSha512, 504},    {kHashKeccak256, 32},
+              {kHashKeccak256, 136},      {kHashKeccak256, 1000}, {kHashKeccak512, 300}, {kHashKeccak224, 145}};
   for (const auto& r : runs) {
     CtMarkSecret(msg, sizeof msg);
     int32_t len = sizeof out;
