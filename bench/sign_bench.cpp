@@ -3,9 +3,10 @@
 // BIP32 children (OpenSSL's HMAC plus libsecp256k1), ECDH on both curves, and
 // ECIES both ways (the key agreement of libsecp256k1 or OpenSSL, then
 // OpenSSL's SHA-512, AES-256-CBC and HMAC-SHA256). Every operation runs as
-// "<op>/ours" and "<op>/ref" with repetitions; the closing table gives the
-// median CPU time per call of each side, its spread over the repetitions
-// (lowest..highest), and the ratio of the medians (ours / ref).
+// "<op>/ours" and "<op>/ref" side by side in every round (paired_runs.h);
+// the closing table gives the median CPU time per call of each side with
+// its quartiles over the rounds, and the median of the rounds' ratios
+// (ours / ref).
 // TOLVARIS_BENCH_PORTABLE=1 measures our portable paths.
 #include <benchmark/benchmark.h>
 #include <openssl/ec.h>
@@ -33,6 +34,7 @@
 #include "tolvaris/bcm_ecies.h"
 #include "tolvaris/bcm_hd.h"
 #include "tolvaris/bcm_sign.h"
+#include "paired_runs.h"
 
 namespace {
 
@@ -216,7 +218,7 @@ void K1Sign(benchmark::State& st) {
 void K1Verify(benchmark::State& st) {
   uint8_t hash[32] = {9}, compact[64], pub[33];
   secp256k1_pubkey pk;
-  secp256k1_ec_pubkey_create(K1(), &pk, kPriv);
+  if (!secp256k1_ec_pubkey_create(K1(), &pk, kPriv)) st.SkipWithError("key");
   size_t pl = 33;
   secp256k1_ec_pubkey_serialize(K1(), pub, &pl, &pk, SECP256K1_EC_COMPRESSED);
   secp256k1_ecdsa_signature sig;
@@ -225,7 +227,7 @@ void K1Verify(benchmark::State& st) {
   for (auto _ : st) {
     secp256k1_pubkey p;
     secp256k1_ecdsa_signature s;
-    secp256k1_ec_pubkey_parse(K1(), &p, pub, 33);
+    if (!secp256k1_ec_pubkey_parse(K1(), &p, pub, 33)) st.SkipWithError("parse");
     secp256k1_ecdsa_signature_parse_compact(K1(), &s, compact);
     if (secp256k1_ecdsa_verify(K1(), &s, hash, &p) != 1) st.SkipWithError("verify");
   }
@@ -238,7 +240,7 @@ void K1Pub(benchmark::State& st) {
     Next(priv);
     secp256k1_pubkey pk;
     size_t len = 33;
-    secp256k1_ec_pubkey_create(K1(), &pk, priv);
+    if (!secp256k1_ec_pubkey_create(K1(), &pk, priv)) st.SkipWithError("key");
     secp256k1_ec_pubkey_serialize(K1(), out, &len, &pk, SECP256K1_EC_COMPRESSED);
     benchmark::DoNotOptimize(out);
   }
@@ -251,11 +253,11 @@ void Hmac512(const uint8_t* data, size_t len, uint8_t I[64]) {
 }
 
 // data[0..32] = the compressed public key of kPriv.
-void ParentPub(uint8_t data[37]) {
+bool ParentPub(uint8_t data[37]) {
   secp256k1_pubkey pk;
-  secp256k1_ec_pubkey_create(K1(), &pk, kPriv);
+  if (!secp256k1_ec_pubkey_create(K1(), &pk, kPriv)) return false;
   size_t pl = 33;
-  secp256k1_ec_pubkey_serialize(K1(), data, &pl, &pk, SECP256K1_EC_COMPRESSED);
+  return secp256k1_ec_pubkey_serialize(K1(), data, &pl, &pk, SECP256K1_EC_COMPRESSED) == 1;
 }
 
 // I of a normal child: the index after the parent key, then the HMAC.
@@ -269,14 +271,14 @@ void ChildHmac(uint8_t data[37], uint32_t i, uint8_t I[64]) {
 
 void K1PrivChild(benchmark::State& st) {
   uint8_t data[37], I[64], child[32], pub[33];
-  ParentPub(data);
+  if (!ParentPub(data)) st.SkipWithError("key");
   uint32_t index = 0;
   for (auto _ : st) {
     ChildHmac(data, index++ & 0x7fffffff, I);
     std::memcpy(child, kPriv, 32);
-    secp256k1_ec_seckey_tweak_add(K1(), child, I);
     secp256k1_pubkey cpk;
-    secp256k1_ec_pubkey_create(K1(), &cpk, child);
+    if (!secp256k1_ec_seckey_tweak_add(K1(), child, I) || !secp256k1_ec_pubkey_create(K1(), &cpk, child))
+      st.SkipWithError("child");
     size_t len = 33;
     secp256k1_ec_pubkey_serialize(K1(), pub, &len, &cpk, SECP256K1_EC_COMPRESSED);
     benchmark::DoNotOptimize(pub);
@@ -285,13 +287,13 @@ void K1PrivChild(benchmark::State& st) {
 
 void K1PubChild(benchmark::State& st) {
   uint8_t data[37], I[64], pub[33];
-  ParentPub(data);
+  if (!ParentPub(data)) st.SkipWithError("key");
   uint32_t index = 0;
   for (auto _ : st) {
     ChildHmac(data, index++ & 0x7fffffff, I);
     secp256k1_pubkey cpk;
-    secp256k1_ec_pubkey_parse(K1(), &cpk, data, 33);
-    secp256k1_ec_pubkey_tweak_add(K1(), &cpk, I);
+    if (!secp256k1_ec_pubkey_parse(K1(), &cpk, data, 33) || !secp256k1_ec_pubkey_tweak_add(K1(), &cpk, I))
+      st.SkipWithError("child");
     size_t len = 33;
     secp256k1_ec_pubkey_serialize(K1(), pub, &len, &cpk, SECP256K1_EC_COMPRESSED);
     benchmark::DoNotOptimize(pub);
@@ -308,15 +310,16 @@ int CompressedPoint(unsigned char* out, const unsigned char* x, const unsigned c
 void K1Ecdh(benchmark::State& st) {
   uint8_t peer[33], out[33], priv[32];
   secp256k1_pubkey pk;
-  secp256k1_ec_pubkey_create(K1(), &pk, kPriv);
+  if (!secp256k1_ec_pubkey_create(K1(), &pk, kPriv)) st.SkipWithError("key");
   size_t pl = 33;
   secp256k1_ec_pubkey_serialize(K1(), peer, &pl, &pk, SECP256K1_EC_COMPRESSED);
   std::memcpy(priv, kPriv, 32);
   priv[0] ^= 0x55;
   for (auto _ : st) {
     secp256k1_pubkey p;
-    secp256k1_ec_pubkey_parse(K1(), &p, peer, 33);
-    secp256k1_ecdh(K1(), out, &p, priv, CompressedPoint, nullptr);
+    if (!secp256k1_ec_pubkey_parse(K1(), &p, peer, 33) ||
+        !secp256k1_ecdh(K1(), out, &p, priv, CompressedPoint, nullptr))
+      st.SkipWithError("ecdh");
     benchmark::DoNotOptimize(out);
   }
 }
@@ -554,46 +557,24 @@ void SodiumPub(benchmark::State& st) {
   }
 }
 
-// Keeps the CPU time per call of every repetition for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The table after the runs: for each operation the median time of each side
+// over the rounds with its quartiles, and the median of the rounds' ratios.
+void PrintRatios(const paired::Reporter& rep, const std::vector<paired::Row>& rows) {
+  std::printf("\nCPU time per call, median of the rounds (quartiles); ratio: median of the rounds' ratios\n");
+  std::printf("%-20s %26s %26s %7s\n", "operation", "ours (us)", "ref (us)", "ratio");
+  for (const paired::Row& row : rows) {
+    const std::vector<double> a = paired::Reporter::Ran(rep.Times(row.op, "ours"));
+    const std::vector<double> b = paired::Reporter::Ran(rep.Times(row.op, "ref"));
+    const std::vector<double> r = rep.Ratios(row.op, "ours", "ref");
+    if (a.empty() || b.empty() || r.empty()) continue;
+    char ours[64], ref[64];
+    std::snprintf(ours, sizeof ours, "%.1f (%.1f..%.1f)", paired::Median(a) / 1e3, paired::Quantile(a, 0.25) / 1e3,
+                  paired::Quantile(a, 0.75) / 1e3);
+    std::snprintf(ref, sizeof ref, "%.1f (%.1f..%.1f)", paired::Median(b) / 1e3, paired::Quantile(b, 0.25) / 1e3,
+                  paired::Quantile(b, 0.75) / 1e3);
+    std::printf("%-20s %26s %26s %7.2f\n", row.op.c_str(), ours, ref, paired::Median(r));
   }
-  void PrintRatios() {
-    std::printf("\nCPU time per call, median of the repetitions (lowest..highest)\n");
-    std::printf("%-20s %26s %26s %7s\n", "operation", "ours (us)", "ref (us)", "ratio");
-    for (const char* op : kOps) {
-      auto a = times_.find(std::string(op) + "/ours"), b = times_.find(std::string(op) + "/ref");
-      if (a == times_.end() || b == times_.end()) continue;
-      const double ma = Median(a->second), mb = Median(b->second);
-      char ours[64], ref[64];
-      std::snprintf(ours, sizeof ours, "%.1f (%.1f..%.1f)", ma, Lo(a->second), Hi(a->second));
-      std::snprintf(ref, sizeof ref, "%.1f (%.1f..%.1f)", mb, Lo(b->second), Hi(b->second));
-      std::printf("%-20s %26s %26s %7.2f\n", op, ours, ref, ma / mb);
-    }
-  }
-  static constexpr const char* kOps[] = {"secp256k1_sign", "secp256k1_verify", "secp256k1_pubkey",
-                                         "p256_sign",      "p256_verify",      "p256_pubkey",
-                                         "ed25519_sign",   "ed25519_verify",   "ed25519_keypair",
-                                         "bip32_priv_child", "bip32_pub_child", "secp256k1_ecdh",
-                                         "p256_ecdh",      "secp256k1_ecies_enc", "secp256k1_ecies_dec",
-                                         "p256_ecies_enc", "p256_ecies_dec"};
-
- private:
-  static double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
-  static double Lo(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-  static double Hi(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-  std::map<std::string, std::vector<double>> times_;
-};
+}
 
 }  // namespace
 
@@ -633,19 +614,15 @@ int main(int argc, char** argv) {
       {"p256_ecies_dec", [](benchmark::State& s) { OursEciesDecrypt(s, 1); },
        [](benchmark::State& s) { RefEcies(s, 1, false); }},
   };
-  for (const Row& r : rows) {
-    // Ours and the reference alternate, so a change of machine load hits both.
-    benchmark::RegisterBenchmark((std::string(r.name) + "/ours").c_str(), r.ours)
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(5);
-    benchmark::RegisterBenchmark((std::string(r.name) + "/ref").c_str(), r.ref)
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(5);
-  }
+  std::vector<paired::Row> paired_rows;
+  for (const Row& r : rows) paired_rows.push_back({r.name, {{"ours", r.ours}, {"ref", r.ref}}});
+  // Ours and the reference take turns, 21 rounds (or TOLVARIS_BENCH_ROUNDS)
+  // of 20 ms per side and row, so a change of machine load hits both.
+  paired::RegisterRounds(paired_rows, paired::Rounds(21), 0.02);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  paired::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter, paired_rows);
   benchmark::Shutdown();
   return 0;
 }
