@@ -88,15 +88,14 @@ class Reporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // The times of "op/side", one per round (0 where a run failed).
-  const std::vector<double>& Times(const std::string& op, const std::string& side) const {
-    static const std::vector<double> kNone;
-    const auto it = times_.find(op + "/" + side);
-    return it == times_.end() ? kNone : it->second;
+  // The times of one side over the rounds that ran.
+  std::vector<double> RanTimes(const std::string& op, const std::string& side) const {
+    std::vector<double> out;
+    for (double t : Times(op, side)) {
+      if (t > 0) out.push_back(t);
+    }
+    return out;
   }
-
-  // Median time of one side over the rounds that ran.
-  double MedianTime(const std::string& op, const std::string& side) const { return Median(Ran(Times(op, side))); }
 
   // The ratio of side a to side b within each round in which both ran.
   std::vector<double> Ratios(const std::string& op, const std::string& a, const std::string& b) const {
@@ -109,15 +108,14 @@ class Reporter : public benchmark::ConsoleReporter {
     return r;
   }
 
-  static std::vector<double> Ran(const std::vector<double>& v) {
-    std::vector<double> out;
-    for (double t : v) {
-      if (t > 0) out.push_back(t);
-    }
-    return out;
+ private:
+  // The times of "op/side", one per round (0 where a run failed).
+  const std::vector<double>& Times(const std::string& op, const std::string& side) const {
+    static const std::vector<double> kNone;
+    const auto it = times_.find(op + "/" + side);
+    return it == times_.end() ? kNone : it->second;
   }
 
- private:
   std::map<std::string, std::vector<double>> times_;
 };
 

@@ -563,8 +563,8 @@ void PrintRatios(const paired::Reporter& rep, const std::vector<paired::Row>& ro
   std::printf("\nCPU time per call, median of the rounds (quartiles); ratio: median of the rounds' ratios\n");
   std::printf("%-20s %26s %26s %7s\n", "operation", "ours (us)", "ref (us)", "ratio");
   for (const paired::Row& row : rows) {
-    const std::vector<double> a = paired::Reporter::Ran(rep.Times(row.op, "ours"));
-    const std::vector<double> b = paired::Reporter::Ran(rep.Times(row.op, "ref"));
+    const std::vector<double> a = rep.RanTimes(row.op, "ours");
+    const std::vector<double> b = rep.RanTimes(row.op, "ref");
     const std::vector<double> r = rep.Ratios(row.op, "ours", "ref");
     if (a.empty() || b.empty() || r.empty()) continue;
     char ours[64], ref[64];

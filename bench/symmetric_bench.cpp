@@ -412,10 +412,10 @@ void PrintRatios(const paired::Reporter& rep) {
               "ratio", "ours MB/s", "ref MB/s", "ratio quartiles");
   for (const paired::Row& row : g_rows) {
     const std::string& op = row.op;
-    const std::vector<double> ours = paired::Reporter::Ran(rep.Times(op, "ours"));
+    const std::vector<double> ours = rep.RanTimes(op, "ours");
     for (size_t k = 1; k < row.sides.size(); ++k) {
       const std::string& side = row.sides[k].first;
-      const std::vector<double> ref = paired::Reporter::Ran(rep.Times(op, side));
+      const std::vector<double> ref = rep.RanTimes(op, side);
       const std::vector<double> ratios = rep.Ratios(op, "ours", side);
       if (ours.empty() || ref.empty() || ratios.empty()) continue;
       const double mo = paired::Median(ours), mr = paired::Median(ref);

@@ -295,12 +295,14 @@ int32_t NXVT_CBC_Decrypt(unsigned char* out, const unsigned char* in, uint32_t l
                          unsigned char* iv, uint32_t blockSize, NXVT_BlockFn decrypt) {
   if (BadBlockSize(blockSize)) return -1;
   const NXVT_BLOCK_BULK* bulk = NXVT_BlockBulk(decrypt);
+  // The whole blocks only, on every path; bytes after them stay where they are.
+  const uint32_t whole = len - len % blockSize;
   if (bulk != nullptr && blockSize == 16) {
     // Straight from the input, without a copy into the output first.
-    bulk->cbcDecrypt(out, UnOverlap(out, in, len), len / 16, schedule, iv);
-    return static_cast<int32_t>(len % 16);
+    bulk->cbcDecrypt(out, UnOverlap(out, in, whole), whole / 16, schedule, iv);
+    return static_cast<int32_t>(len - whole);
   }
-  if (out != in && len > 0) memmove(out, in, len);
+  if (out != in && whole > 0) memmove(out, in, whole);
   unsigned char* const data = out;
   unsigned char kept[kMaxBlock];
   uint32_t i = 0;

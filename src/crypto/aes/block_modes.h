@@ -20,7 +20,7 @@ uint32_t NXVT_PKCS7_Pad(unsigned char* out, const unsigned char* in, uint32_t le
 int32_t NXVT_CBC_Encrypt(unsigned char* data, uint32_t len, const unsigned char* schedule, unsigned char* iv,
                          uint32_t blockSize, NXVT_BlockFn encrypt);
 // Decryption reads `in` and writes `out`, which may be the same buffer or
-// overlap in any way.
+// overlap in any way; only the whole blocks are written.
 int32_t NXVT_CBC_Decrypt(unsigned char* out, const unsigned char* in, uint32_t len, const unsigned char* schedule,
                          unsigned char* iv, uint32_t blockSize, NXVT_BlockFn decrypt);
 

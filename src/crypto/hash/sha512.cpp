@@ -523,7 +523,7 @@ void NXVT_SHA512_Hash(const unsigned char* msg, size_t len, unsigned char* out) 
   NXVT_DIGEST_CTX ctx;
   Sha512Init(&ctx);
   uint64_t* const st = ctx.w64.state;
-  const size_t lead = len / 128 & ~size_t{1};
+  const size_t lead = (len / 128) & ~size_t{1};
   NXVT_SHA512_Blocks(st, msg, lead);
   const size_t rest = len - 128 * lead;  // below 256
   alignas(16) unsigned char tail[3 * 128];
