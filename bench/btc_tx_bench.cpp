@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/bcm_hd.h"
 

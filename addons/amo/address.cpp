@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/ed25519_key.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"

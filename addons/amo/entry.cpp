@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "address.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/entry.h"
 #include "common/error_chain.h"

@@ -7,7 +7,7 @@
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "common/signer.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 
 namespace amo {

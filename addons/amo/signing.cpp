@@ -9,7 +9,7 @@
 #include "common/json_io.h"
 #include "common/signer.h"
 #include "payload.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 
 namespace amo {

@@ -1,7 +1,7 @@
 #include "atom/address.h"
 
 #include "atom/bech32.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/ed25519_key.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "command/text/text.h"
+#include "text/text.h"
 
 AminoValue AminoValue::Text(std::string text) {
   AminoValue v(Kind::kText);

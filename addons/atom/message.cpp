@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "atom/address.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 

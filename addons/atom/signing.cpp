@@ -1,6 +1,6 @@
 #include "atom/signing.h"
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"

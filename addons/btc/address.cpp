@@ -4,7 +4,7 @@
 
 #include "btc/bech32.h"
 #include "btc/params.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "tolvaris/bcm_core.h"

@@ -7,7 +7,7 @@
 #include "btc/der_signature.h"
 #include "btc/params.h"
 #include "btc/script.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"

@@ -6,7 +6,7 @@
 #include "btc/params.h"
 #include "btc/tx_inputs.h"
 #include "btc/tx_size.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "btc/der_signature.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"

@@ -7,7 +7,7 @@
 #include "btc/sighash.h"
 #include "btc/signing.h"
 #include "btc/tx_inputs.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"

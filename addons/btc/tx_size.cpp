@@ -1,6 +1,6 @@
 #include "btc/tx_size.h"
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/bytes.h"
 #include "common/json_io.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // Padded standard Base64 of the bytes. 0, or 1 when the core refuses them.
 // Into a SecureText for a text that can hold a key (a description), which

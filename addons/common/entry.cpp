@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "platform/memory.h"

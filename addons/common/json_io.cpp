@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "command/secure_text.h"
-#include "command/text/text.h"
+#include "text/secure_text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"

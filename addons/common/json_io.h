@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // Requests are read under one rule: a member that is read as text and is
 // present with another JSON type (a number, a boolean, an array, an object)

@@ -8,7 +8,7 @@
 
 #include <locale.h>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 namespace {
 

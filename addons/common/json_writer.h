@@ -25,7 +25,7 @@
 
 #include <string_view>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // Appends `value` to `out`. Throws std::bad_alloc when `out` cannot grow.
 void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out);

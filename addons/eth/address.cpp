@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "tolvaris/bcm_core.h"

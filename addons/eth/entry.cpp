@@ -3,7 +3,7 @@
 // on network "test"; every other tag signs without a chain id.
 #include <string>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/bytes.h"
 #include "common/entry.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/entry.h"
 #include "common/json_io.h"
 #include "sample_entry.h"

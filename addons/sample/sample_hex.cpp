@@ -1,6 +1,6 @@
 #include "sample_hex.h"
 
-#include "command/text/text.h"
+#include "text/text.h"
 
 namespace sample {
 

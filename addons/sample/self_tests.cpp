@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "platform/memory.h"
 #include "sample_hex.h"
 #include "test_vectors.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 #include "platform/lock.h"
 
 struct InterfaceState;

@@ -28,7 +28,7 @@
 #include "command/action_table.h"
 #include "command/reply.h"
 #include "command/request_args.h"
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 #include "platform/memory.h"
 #include "trail/trail.h"
 

@@ -2,7 +2,7 @@
 #include "command/action_output.h"
 #include "command/actions.h"
 #include "command/arg_names.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_aes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "command/action_output.h"
 #include "command/actions.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 #include "tolvaris/bcm_kdf.h"
 

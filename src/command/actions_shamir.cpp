@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command/actions.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_mnemonic.h"
 
 namespace {

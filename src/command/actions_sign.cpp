@@ -5,7 +5,7 @@
 #include "command/actions.h"
 #include "command/arg_names.h"
 #include "command/key_actions.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_ecies.h"
 #include "tolvaris/bcm_sign.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "command/actions.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "platform/loader.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "command/action_table.h"
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // "AddModule": loads quenmod-<addon>.so (from "libpath" or the system's
 // search order), binds FreeMem_<ADDON> and RunModule_<ADDON> and registers it.

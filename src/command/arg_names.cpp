@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "command/text/text.h"
+#include "text/text.h"
 
 void GetAlgoInfo(std::string_view name, int32_t* algoId, int32_t* priLen, int32_t* pubLen, int32_t* chainLen) {
   const std::string up = ToUpper(name);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "platform/memory.h"
 
 namespace {

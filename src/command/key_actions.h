@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "command/actions.h"
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 #include "platform/memory.h"
 
 // The shared failure text of the key-length checks.

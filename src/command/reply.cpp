@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // Appends "key":"value" (value JSON-escaped), with a "," before it when `out`
 // already holds a pair (no "," right after an opening "{").

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "command/reply.h"
-#include "command/text/text.h"
+#include "text/text.h"
 
 namespace {
 std::string_view StringOf(const json_value& v) { return std::string_view(v.u.string.ptr, v.u.string.length); }

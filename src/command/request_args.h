@@ -5,7 +5,7 @@
 // of the request itself) under one rule: a member that is present but not a
 // JSON string, a string holding a NUL character, a "0x" text with a
 // character that is not a hex digit and a number text outside the number
-// convention are refused with ArgumentRefused (command/text/text.h), whose
+// convention are refused with ArgumentRefused (text/text.h), whose
 // message names the argument. The dispatcher answers that with the fixed
 // error object. A missing member reads as the empty text, which reads as
 // no bytes and as 0.
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 #include "platform/memory.h"
 
 // The value of the first member of `args` named exactly `key` (byte for

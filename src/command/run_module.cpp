@@ -12,7 +12,7 @@
 #include "command/json_tree.h"
 #include "command/reply.h"
 #include "command/request_args.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "platform/memory.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/runmodule.h"

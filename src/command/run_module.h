@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // Return codes of RunModule.
 inline constexpr int32_t kRunModuleOk = 0;

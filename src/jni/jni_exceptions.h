@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // The Java class (JNI name) thrown for a native's error code. Each code names
 // the operation that failed; codes without a class of their own raise

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 #include "platform/memory.h"
 #include "tolvaris/bcm_core.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 // Java strings are UTF-16; the library's texts are standard UTF-8. JNI's own
 // conversions use modified UTF-8 (U+0000 as C0 80, a character outside the

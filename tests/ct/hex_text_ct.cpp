@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "crypto/ct_check.h"
 
 int main() {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "command/json_check.h"
-#include "command/text/text.h"
+#include "text/text.h"
 
 extern "C" int RunModule_ATOM(const char* action, const char* addon, const char* request, char** out);
 extern "C" int FreeMem_ATOM(char* text);

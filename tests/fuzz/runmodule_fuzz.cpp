@@ -13,7 +13,7 @@
 #include "command/actions.h"
 #include "command/json_check.h"
 #include "command/json_tree.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/runmodule.h"
 
 namespace {

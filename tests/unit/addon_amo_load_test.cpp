@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/runmodule.h"
 #include "tv_test.h"
 

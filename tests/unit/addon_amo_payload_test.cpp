@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "payload.h"
 #include "tv_test.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "atom/amino_json.h"
-#include "command/text/text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/runmodule.h"
 #include "tv_test.h"
 

@@ -10,7 +10,7 @@
 
 #include "atom/bech32.h"
 #include "atom/signing.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "tv_test.h"

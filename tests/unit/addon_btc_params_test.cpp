@@ -7,7 +7,7 @@
 #include <string>
 
 #include "btc/params.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 

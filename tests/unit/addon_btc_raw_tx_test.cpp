@@ -8,7 +8,7 @@
 #include "addon_btc_tx_testing.h"
 #include "btc/raw_tx.h"
 #include "btc/sighash.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "tv_test.h"
 

@@ -9,7 +9,7 @@
 #include "btc/der_signature.h"
 #include "btc/sighash.h"
 #include "btc/signing.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "tv_test.h"
 

@@ -9,7 +9,7 @@
 
 #include "btc/params.h"
 #include "btc/tx_size.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "addon_btc_testing.h"

@@ -10,7 +10,7 @@
 
 #include "btc/params.h"
 #include "btc/tx_inputs.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "command/json_check.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/entry.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"

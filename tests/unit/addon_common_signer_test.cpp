@@ -12,7 +12,7 @@
 #include "common/json_io.h"
 #include "common/network.h"
 #include "common/signer.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {

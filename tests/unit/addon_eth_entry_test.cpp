@@ -6,7 +6,7 @@
 #include <string>
 
 #include "command/json_check.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/bcm_hd.h"

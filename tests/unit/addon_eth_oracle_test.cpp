@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_hd.h"
 #include "tolvaris/bcm_sign.h"
 #include "tolvaris/runmodule.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "eth/signing.h"
 #include "eth/transaction.h"

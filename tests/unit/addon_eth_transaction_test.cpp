@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "command/text/text.h"
+#include "text/text.h"
 #include "common/error_chain.h"
 #include "eth/transaction.h"
 #include "tolvaris/bcm_core.h"

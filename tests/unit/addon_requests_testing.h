@@ -15,7 +15,7 @@
 
 #include "broken_utf8_testing.h"
 #include "command/json_check.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 #include "tv_test.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "actions_reply_testing.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace kat {

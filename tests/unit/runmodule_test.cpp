@@ -16,7 +16,7 @@
 #include "command/actions.h"
 #include "command/json_check.h"
 #include "command/run_module.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tolvaris/runmodule.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "command/secure_text.h"
+#include "text/secure_text.h"
 
 #include <gtest/gtest.h>
 

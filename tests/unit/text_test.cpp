@@ -9,7 +9,7 @@
 
 #include "command/arg_names.h"
 #include "command/json_check.h"
-#include "command/text/text.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#ifndef TOLVARIS_COMMAND_SECURE_TEXT_H
-#define TOLVARIS_COMMAND_SECURE_TEXT_H
+#ifndef TOLVARIS_TEXT_SECURE_TEXT_H
+#define TOLVARIS_TEXT_SECURE_TEXT_H
 
 #include <cstddef>
 #include <memory>

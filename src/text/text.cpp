@@ -1,4 +1,4 @@
-#include "command/text/text.h"
+#include "text/text.h"
 
 #include <cstring>
 #include <limits>

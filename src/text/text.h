@@ -1,9 +1,10 @@
-#ifndef TOLVARIS_COMMAND_TEXT_TEXT_H
-#define TOLVARIS_COMMAND_TEXT_TEXT_H
+#ifndef TOLVARIS_TEXT_TEXT_H
+#define TOLVARIS_TEXT_TEXT_H
 
-// String, hex and number helpers of the JSON layer. The add-ons compile this
-// file in as well, so it depends on nothing but the standard library and the
-// header-only constant-time check marks.
+// String, hex and number helpers shared by the core's JSON layer and every
+// add-on, which compiles this file in: it sits below both and depends on
+// nothing but the standard library and the header-only constant-time check
+// marks.
 //
 // Conventions of the JSON layer:
 // - bytes travel as "0x" followed by two lower-case hex digits per byte (no
