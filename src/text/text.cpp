@@ -183,6 +183,14 @@ std::vector<unsigned char> ArgHexToBytes(std::string_view name, std::string_view
   return HexToBytes(text);
 }
 
+std::vector<unsigned char> ArgByteHexToBytes(std::string_view name, std::string_view text) {
+  ArgTextChecked(name, text);
+  if (HasHexPrefix(text) && text.size() % 2 != 0) {
+    throw ArgumentRefused(std::string(name) + " has an odd number of hex digits");
+  }
+  return ArgHexToBytes(name, text);
+}
+
 int32_t ArgToInt(std::string_view name, std::string_view text) {
   ArgTextChecked(name, text);
   if (!IsNumberText(text)) throw ArgumentRefused(std::string(name) + " is not a number");

@@ -78,6 +78,11 @@ std::string_view ArgTextChecked(std::string_view name, std::string_view text);
 // HexToBytes of the argument; "<name> is not hex text" for a "0x" text with
 // a character that is not a hex digit, and the NUL check above.
 std::vector<unsigned char> ArgHexToBytes(std::string_view name, std::string_view text);
+// ArgHexToBytes for a text that stands for bytes of a fixed meaning (a key,
+// an address, a hash or transaction id, a script, a signature): an odd number
+// of digits after "0x" is refused ("<name> has an odd number of hex digits")
+// instead of read with a leading "0", which would name other bytes.
+std::vector<unsigned char> ArgByteHexToBytes(std::string_view name, std::string_view text);
 // StrToInt / StrToUInt64 of the argument; "<name> is not a number" for a
 // text outside the number convention ("0x" alone and values out of range
 // throw as StrToInt does).

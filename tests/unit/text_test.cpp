@@ -82,6 +82,9 @@ TEST(Text, ArgumentReadingRule) {
   EXPECT_EQ(ArgHexToBytes("data", "0xabc"), (std::vector<unsigned char>{0x0a, 0xbc}));
   EXPECT_EQ(ArgHexToBytes("data", "0x"), std::vector<unsigned char>{});
   EXPECT_EQ(ArgHexToBytes("data", "zz"), (std::vector<unsigned char>{'z', 'z'}));
+  EXPECT_EQ(ArgByteHexToBytes("pub", "0x0aFf"), (std::vector<unsigned char>{0x0a, 0xff}));
+  EXPECT_EQ(ArgByteHexToBytes("pub", "0x"), std::vector<unsigned char>{});
+  EXPECT_EQ(ArgByteHexToBytes("pub", "zzz"), (std::vector<unsigned char>{'z', 'z', 'z'}));
   EXPECT_EQ(ArgToInt("n", ""), 0);
   EXPECT_EQ(ArgToUInt64("n", "0x10"), 16u);
   const struct {
@@ -92,6 +95,10 @@ TEST(Text, ArgumentReadingRule) {
       {[] { ArgHexToBytes("data", "0x0g"); }, "data is not hex text"},
       {[] { ArgHexToBytes("key", "0x 01"); }, "key is not hex text"},
       {[] { ArgHexToBytes("data", "ab\0cd"s); }, "data holds a NUL character"},
+      {[] { ArgByteHexToBytes("to", "0xabc"); }, "to has an odd number of hex digits"},
+      {[] { ArgByteHexToBytes("pub", "0x0"); }, "pub has an odd number of hex digits"},
+      {[] { ArgByteHexToBytes("pub", "0xzz"); }, "pub is not hex text"},
+      {[] { ArgByteHexToBytes("pub", "0x\0"s); }, "pub holds a NUL character"},
       {[] { ArgToInt("entlen", "-1"); }, "entlen is not a number"},
       {[] { ArgToInt("entlen", "16.5"); }, "entlen is not a number"},
       {[] { ArgToInt("entlen", "1e308"); }, "entlen is not a number"},
