@@ -26,10 +26,11 @@ namespace {
 
 // The bytes of the wallet's key text `name`, read in place (no copy of the
 // text); false with `function`:`line` recorded when the text is refused (a
-// "0x" text with a character that is not a hex digit, a NUL character).
+// "0x" text with a character that is not a hex digit or an odd number of
+// digits, a NUL character).
 bool KeyBytes(const Json::Value& wallet, const char* name, const char* function, uint32_t line, Bytes& key) {
   try {
-    key = ArgHexToBytes(name, GetJsonStrView(wallet[name], name));
+    key = ArgByteHexToBytes(name, GetJsonStrView(wallet[name], name));
   } catch (const ArgumentRefused& e) {
     AddErrTrail(function, line, 1000, std::string(e.what()) + " !!");
     return false;

@@ -115,8 +115,11 @@ TEST(AddonSigner, KeysFromWallets) {
       {R"({"pri":")" + kPri + R"(","algo":"secp256k1"})", true, 0, 2, kGp256},
       {R"({"pri":")" + kPri + R"(","algo":"ed25519"})", false, 0, 3, kEdPub},
       {R"({"pri":")" + kPri + R"(","algo":"ed25519"})", true, 0, 3, kEdPub},
-      // 63 digits: a leading "0" is supplied.
-      {R"({"pri":"0x000000000000000000000000000000000000000000000000000000000000001"})", false, 0, 1, kG},
+      // A digit dropped is refused, never read with a leading "0" as another key.
+      {R"({"pri":"0x000000000000000000000000000000000000000000000000000000000000001"})", false, 1, 1,
+       "GetSignerPri:455[pri has an odd number of hex digits !!]<=GetSignerPub:511[GetSignerPri Error !!]"},
+      {R"({"pub":"0x)" + kEdPub.substr(1) + R"(","algo":"ED25519"})", false, 1, 3,
+       "GetSignerPub:525[pub has an odd number of hex digits !!]"},
       {R"({"pri":")" + kPri + R"(","pub":null})", false, 0, 1, kG},
       // "pub" wins, unchecked against "pri".
       {R"({"pri":")" + kPri + R"(","pub":"0x)" + kGp256 + R"("})", false, 0, 1, kGp256},
