@@ -1,6 +1,7 @@
 // RunModule_ETH and its five actions. The coin tag is the request's
 // top-level "coin" (else the add-on name): "etc" signs for chain 61, or 62
-// on network "test"; every other tag signs without a chain id.
+// on network "test"; every other tag signs without a chain id unless the
+// description asks for one ("chainid").
 #include <string>
 
 #include "text/text.h"
@@ -30,7 +31,7 @@ int GenAddr_ETH(Json::Value& args, const std::string&) {
       !info["pubs"][0]["pub"].isString())
     return Refuse(kFunction, 225, "object is not addrinfo.pubs[0].pub is invalid !!");
   std::string address;
-  if (GenerateETHAddress(HexToBytes(GetJsonStr(info["pubs"][0]["pub"], "pub")), address) != 0)
+  if (GenerateETHAddress(ArgByteHexToBytes("pub", GetJsonStr(info["pubs"][0]["pub"], "pub")), address) != 0)
     return Refuse(kFunction, 232, "GenerateAddr Error");
   ReplaceJson(args["addr"], address);
   return 0;
@@ -40,7 +41,7 @@ int GenTxID_ETH(Json::Value& args, const std::string&) {
   constexpr char kFunction[] = "GenTxID_ETH";
   if (!args.isObject() || !Member(args, "txinfo").isObject())
     return Refuse(kFunction, 501, "object is not exist(txinfo)");
-  const Bytes raw = HexToBytes(GetJsonStr(args["txinfo"]["rawtx"], "rawtx"));
+  const Bytes raw = ArgByteHexToBytes("rawtx", GetJsonStr(args["txinfo"]["rawtx"], "rawtx"));
   if (raw.empty()) return Refuse(kFunction, 509, "txinfo is invalid(rawtx) !!");
   unsigned char digest[32] = {};
   int digestLen = sizeof digest;
@@ -57,7 +58,9 @@ int GenTx_ETH(Json::Value& args, const std::string& coin) {
   const Json::Value& txinfo = args["txinfo"];
   if (!txinfo["wallet"].isObject() || !txinfo["wallet"]["pri"].isString())
     return Refuse(kFunction, 539, "txinfo.wallet.pri is not exist !!");
-  const uint64_t chainId = EthChainId(coin, GetNetwork(args));
+  uint64_t chainId = 0;
+  if (GenerateETHChainId(txinfo, coin, GetNetwork(args), chainId) != 0)
+    return Refuse(kFunction, 544, "GenerateETHChainId Error !!");
   Json::Value signInfos;
   if (GenerateETHSignInfos(txinfo, chainId, signInfos) != 0)
     return Refuse(kFunction, 547, "GenerateETHSignInfos Error !!");
@@ -77,7 +80,10 @@ int GenUnsignedTx_ETH(Json::Value& args, const std::string& coin) {
   const Json::Value& txinfo = args["txinfo"];
   if (!txinfo["wallet"].isObject() || !txinfo["wallet"]["pub"].isString())
     return Refuse(kFunction, 575, "txinfo is invalid(data) !!");
-  const uint64_t chainId = EthChainId(coin, GetNetwork(args));
+  // The chain id travels to the second step inside the description.
+  uint64_t chainId = 0;
+  if (GenerateETHChainId(txinfo, coin, GetNetwork(args), chainId) != 0)
+    return Refuse(kFunction, 580, "GenerateETHChainId Error !!");
   Json::Value signInfos;
   if (GenerateETHSignInfos(txinfo, chainId, signInfos) != 0)
     return Refuse(kFunction, 583, "GenerateETHSignInfos Error !!");
@@ -106,10 +112,13 @@ int GenSignedTx_ETH(Json::Value& args, const std::string& coin) {
   ScopedJsonWipe wipeDescription(description);
   const bool parsed = ParseJson(decoded, description);
   if (!parsed) return Refuse(kFunction, 628, "json format error(unsignedtx)");
-  const uint64_t chainId = EthChainId(coin, GetNetwork(args));
+  const std::string network = GetNetwork(args);
   Bytes payload;
   if (GenerateETHUnsignedTx(description, payload) != 0)
     return Refuse(kFunction, 636, "GenerateETHUnsignedTx Error !!");
+  uint64_t chainId = 0;
+  if (GenerateETHChainId(description, coin, network, chainId) != 0)
+    return Refuse(kFunction, 640, "GenerateETHChainId Error !!");
   Bytes signedTx;
   if (GenerateETHSignedTx(description, chainId, payload, txinfo["signinfos"], signedTx) != 0 || signedTx.empty())
     return Refuse(kFunction, 645, "GenerateETHSignedTx Error !!");

@@ -125,7 +125,7 @@ int GenerateETHSignature(const Json::Value& txinfo, Json::Value& signInfos) {
   if (algo != kAlgoSecp256k1) return Refuse(kFunction, 378, "GetSignerPri Error !!");
   if (!signInfos.isArray() || !signInfos[0].isObject() || !signInfos[0]["signaturehash"].isString())
     return Refuse(kFunction, 384, "signatureinfo is not exist !!");
-  const Bytes hash = HexToBytes(GetJsonStr(signInfos[0]["signaturehash"], "signaturehash"));
+  const Bytes hash = ArgByteHexToBytes("signaturehash", GetJsonStr(signInfos[0]["signaturehash"], "signaturehash"));
   unsigned char r[kMaxComponent], s[kMaxComponent];
   int rLen = kMaxComponent, sLen = kMaxComponent;
   uint32_t recovery = 0;
@@ -154,9 +154,12 @@ int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes
   Bytes hash;
   if (GenerateETHSignatrueHash(payload, chainId, hash) != 0)
     return Refuse(kFunction, 437, "GenerateETHSignatrueHash Error !!");
-  if (HexToBytes(GetJsonStr(info["pubkey"], "pubkey")) != pub || HexToBytes(GetJsonStr(info["signaturehash"], "signaturehash")) != hash)
+  // Read strictly: with an odd digit count, a key, hash or signature form
+  // would be read with a leading "0" as other bytes that may still match.
+  if (ArgByteHexToBytes("pubkey", GetJsonStr(info["pubkey"], "pubkey")) != pub ||
+      ArgByteHexToBytes("signaturehash", GetJsonStr(info["signaturehash"], "signaturehash")) != hash)
     return Refuse(kFunction, 444, "jvTxSignInfos[0] is invaild !!");
-  const Bytes form = HexToBytes(GetJsonStr(info["signature"], "signature"));
+  const Bytes form = ArgByteHexToBytes("signature", GetJsonStr(info["signature"], "signature"));
   uint32_t recovery = 0;
   if (!ReadRecovery(GetJsonStr(info["recovery"], "recovery"), recovery)) return Refuse(kFunction, 449, "recovery is not 0 or 1 !!");
   Bytes r, s;

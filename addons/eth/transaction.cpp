@@ -15,6 +15,7 @@ namespace {
 constexpr char kUnsignedTx[] = "GenerateETHUnsignedTx";
 constexpr size_t kWordSize = 32;
 constexpr unsigned char kTransferSelector[4] = {0xa9, 0x05, 0x9c, 0xbb};
+constexpr uint64_t kMaxChainId = 0xffffffff;
 
 // Nonce, gas price and gas limit: decimal digits or "0x" and hex digits; the
 // empty text is 0. Anything else would be signed as a number the caller never
@@ -45,6 +46,46 @@ int ReadBytes(const Json::Value& object, const char* key, const char* name, Byte
   return 0;
 }
 
+// The lines of an address member's refusals.
+struct AddressLines {
+  uint32_t oddDigits, size, checksum;
+};
+
+// A destination ("to", contract "addr" and "to"), after ReadBytes has taken
+// its text as 0x hex: exactly 40 digits, and a mixed case that is the
+// checksum form. A digit dropped or added, or a letter's case changed, would
+// otherwise sign for another account or none.
+int ReadAddress(const Json::Value& object, const char* key, const char* name, const AddressLines& lines,
+                Bytes& address) {
+  const std::string member = std::string("txinfo[") + name + "]";
+  switch (ReadETHAddress(GetJsonStr(object[key], name), address)) {
+    case EthAddressFault::kNone:
+      return 0;
+    case EthAddressFault::kNotHex:
+      return Refuse(kUnsignedTx, 265, member + " is not 0x hex text !!");
+    case EthAddressFault::kOddDigits:
+      return Refuse(kUnsignedTx, lines.oddDigits, member + " has an odd number of hex digits !!");
+    case EthAddressFault::kNot20Bytes:
+      return Refuse(kUnsignedTx, lines.size, member + " is not 20 bytes !!");
+    case EthAddressFault::kBadChecksum:
+      break;
+  }
+  return Refuse(kUnsignedTx, lines.checksum, member + " is not a valid checksummed address !!");
+}
+
+// A "contract" member that is present (not null) makes a token transfer: it
+// must be an object holding "addr", "to" and "value" as text. One that is
+// not, or lacks a member, is refused rather than sent as a coin transfer of
+// the top-level "value".
+int CheckContract(const Json::Value& contract) {
+  if (!contract.isObject()) return Refuse(kUnsignedTx, 268, "txinfo[contract] is not an object !!");
+  for (const char* key : {"addr", "to", "value"}) {
+    if (!IsJsonText(contract[key], std::string("contract.") + key))
+      return Refuse(kUnsignedTx, 270, std::string("txinfo[contract.") + key + "] is missing !!");
+  }
+  return 0;
+}
+
 size_t LeadingZeros(const Bytes& bytes) {
   size_t n = 0;
   while (n < bytes.size() && bytes[n] == 0) ++n;
@@ -61,6 +102,34 @@ void AppendWord(const Bytes& bytes, Bytes& out) {
 uint64_t EthChainId(std::string_view coin, std::string_view network) {
   if (coin != "etc") return 0;
   return network == "test" ? 62 : 61;
+}
+
+int GenerateETHChainId(const Json::Value& txinfo, std::string_view coin, std::string_view network,
+                       uint64_t& chainId) {
+  constexpr char kFunction[] = "GenerateETHChainId";
+  const uint64_t own = EthChainId(coin, network);
+  if (!txinfo.isObject() || !IsJsonText(txinfo["chainid"], "chainid")) {
+    chainId = own;
+    return 0;
+  }
+  // Decimal digits without a leading zero, 1 to 2^32 - 1: any other text
+  // would sign for a chain the caller did not name, or for none.
+  const std::string_view text = GetJsonStrView(txinfo["chainid"], "chainid");
+  uint64_t value = 0;
+  bool canonical = !text.empty() && text.size() <= 10 && text[0] != '0';
+  for (char c : text) {
+    canonical = canonical && c >= '0' && c <= '9';
+    if (canonical) value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (!canonical || value > kMaxChainId)
+    return Refuse(kFunction, 305, "txinfo[chainid] is not a decimal number from 1 to 4294967295 !!");
+  // "etc" signs for its own network only.
+  if (own != 0 && value != own)
+    return Refuse(kFunction, 308,
+                  "txinfo[chainid] is not " + std::to_string(own) + ", the chain id of etc on " +
+                      (network == "test" ? "test" : "main") + " !!");
+  chainId = value;
+  return 0;
 }
 
 Bytes MakeERC20TransferData(const Bytes& recipient, const Bytes& amount) {
@@ -85,7 +154,8 @@ int GenerateETHUnsignedTx(const Json::Value& txinfo, Bytes& payload) {
 
   Bytes to, value, data;
   const Json::Value& contract = txinfo["contract"];
-  if (HasJsonStrs(contract, {"addr", "to", "value"}, "contract.")) {
+  if (!contract.isNull()) {
+    if (CheckContract(contract) != 0) return 1;
     Bytes token, recipient, amount;
     if (ReadBytes(contract, "addr", "contract.addr", token) != 0 ||
         ReadBytes(contract, "to", "contract.to", recipient) != 0 ||
@@ -93,15 +163,16 @@ int GenerateETHUnsignedTx(const Json::Value& txinfo, Bytes& payload) {
       return 1;
     // An empty token address would make a contract creation, and a recipient
     // of another length would move the tokens to some other account.
-    if (token.size() != kEthAddressSize) return Refuse(kUnsignedTx, 276, "txinfo[contract.addr] is not 20 bytes !!");
-    if (recipient.size() != kEthAddressSize) return Refuse(kUnsignedTx, 278, "txinfo[contract.to] is not 20 bytes !!");
+    if (ReadAddress(contract, "addr", "contract.addr", {272, 276, 274}, token) != 0 ||
+        ReadAddress(contract, "to", "contract.to", {277, 278, 279}, recipient) != 0)
+      return 1;
     if (amount.size() > kWordSize) return Refuse(kUnsignedTx, 280, "txinfo[contract.value] is over 32 bytes !!");
     data = MakeERC20TransferData(recipient, amount);
     to = token;
   } else {
     if (ReadBytes(txinfo, "to", "to", to) != 0 || ReadBytes(txinfo, "value", "value", value) != 0) return 1;
     if (to.empty() || value.empty()) return Refuse(kUnsignedTx, 291, "txinfo[to or value] is empty !!");
-    if (to.size() != kEthAddressSize) return Refuse(kUnsignedTx, 293, "txinfo[to] is not 20 bytes !!");
+    if (ReadAddress(txinfo, "to", "to", {292, 293, 294}, to) != 0) return 1;
     // The value is a uint256: nodes refuse it with leading zero bytes.
     if (value.size() - LeadingZeros(value) > kWordSize)
       return Refuse(kUnsignedTx, 295, "txinfo[value] is over 32 bytes !!");

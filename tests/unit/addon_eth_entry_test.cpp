@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "addon_eth_testing.h"
 #include "command/json_check.h"
 #include "text/text.h"
 #include "tolvaris/bcm_codec.h"
@@ -63,13 +64,7 @@ std::string DecimalValue(const std::string& txinfo) {
   return ReplaceAll(txinfo, R"("value":"0x0de0b6b3a7640000")", R"("value":"1")");
 }
 
-std::string PubOf(const std::string& pri) {
-  const Bytes key = HexToBytes(pri);
-  unsigned char pub[33];
-  int len = 33;
-  EXPECT_EQ(BCMGenPubkeyFromPriKey(0, key.data(), 32, pub, &len), 0);
-  return BytesToHex(pub, 33);
-}
+using etht::PubOf;
 
 TEST(AddonEthEntry, NullArgumentsAndUnparsableRequests) {
   char* out = nullptr;
@@ -208,18 +203,7 @@ TEST(AddonEthEntry, CoinTagAndNetworkChooseTheChainId) {
 }
 
 std::string Sign(const std::string& hash, const std::string& pri, uint32_t keepS, std::string& recovery) {
-  const Bytes h = HexToBytes(hash), k = HexToBytes(pri);
-  unsigned char r[33], s[33];
-  int rLen = 33, sLen = 33;
-  uint32_t rec = 0;
-  EXPECT_EQ(BCMGenSignature(0, k.data(), 32, 0, h.data(), 32, keepS, r, &rLen, s, &sLen, &rec), 0);
-  recovery = std::to_string(rec);
-  Bytes form = {0x30, static_cast<unsigned char>(rLen + sLen + 4), 0x02, static_cast<unsigned char>(rLen)};
-  form.insert(form.end(), r, r + rLen);
-  form.push_back(0x02);
-  form.push_back(static_cast<unsigned char>(sLen));
-  form.insert(form.end(), s, s + sLen);
-  return BytesToHex(form);
+  return etht::SignatureForm(hash, pri, keepS, recovery);
 }
 
 // GenUnsignedTx, a signature made outside, GenSignedTx: the same transaction

@@ -2,15 +2,18 @@
 // through RunModule, with an independent Ethereum library (ethers, pinned in
 // tests/oracles/package.json) and a strict decoder (python3-rlp, python3-ecdsa):
 // random keys and transactions for "eth", "etc" main and "etc" test, plain
-// transfers and ERC-20, values with leading zero bytes, and signatures whose
-// r or s is below 2^248.
+// transfers and ERC-20, values with leading zero bytes, signatures whose r
+// or s is below 2^248, random chain ids asked for with "chainid" (one step
+// and two), and which address texts are taken, mixed case included.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "addon_eth_testing.h"
 #include "text/text.h"
 #include "tolvaris/bcm_hd.h"
 #include "tolvaris/bcm_sign.h"
@@ -69,6 +72,7 @@ struct Case {
   std::string pub, nonce, gasprice, gaslimit, to, value;
   bool erc20 = false;
   std::string token, tokenTo, tokenValue;
+  std::string chainid;  // txinfo "chainid"; empty: absent
 };
 
 std::string Number(tvt::TestRng& rng, int maxBits, bool nonzero) {
@@ -98,12 +102,7 @@ std::string Amount(tvt::TestRng& rng, size_t maxBytes) {
   }
 }
 
-std::string PubOf(const Bytes& pri) {
-  unsigned char pub[33];
-  int len = 33;
-  EXPECT_EQ(BCMGenPubkeyFromPriKey(0, pri.data(), 32, pub, &len), 0);
-  return BytesToHex(pub, 33);
-}
+std::string PubOf(const Bytes& pri) { return etht::PubOf(BytesToHex(pri)); }
 
 Case RandomCase(tvt::TestRng& rng, const Chain& chain, bool erc20) {
   Case c;
@@ -136,6 +135,7 @@ Json::Value TxInfo(const Case& c, bool withPri) {
     tx["contract"]["to"] = c.tokenTo;
     tx["contract"]["value"] = c.tokenValue;
   }
+  if (!c.chainid.empty()) tx["chainid"] = c.chainid;
   if (withPri)
     tx["wallet"]["pri"] = BytesToHex(c.pri);
   else
@@ -173,7 +173,7 @@ std::string OracleLine(const Case& c) {
   q["gaslimit"] = c.gaslimit;
   q["to"] = c.to;
   q["value"] = c.value == "0x" ? "0x0" : c.value;
-  q["chainid"] = std::to_string(c.chain.chainId);
+  q["chainid"] = c.chainid.empty() ? std::to_string(c.chain.chainId) : c.chainid;
   if (c.erc20) {
     q["erc20"]["token"] = c.token;
     q["erc20"]["to"] = c.tokenTo;
@@ -194,6 +194,18 @@ std::vector<Json::Value> Lines(const std::string& text) {
 }
 
 uint64_t ReadNumber(const std::string& text) { return StrToUInt64(text); }
+
+// The library's answers to the cases' oracle lines (a transaction and an
+// address each) and the strict decoder's to their signed transactions;
+// false when a count is off.
+bool AskOracles(const std::string& oracleIn, const std::string& rawList, size_t cases,
+                std::vector<Json::Value>& oracle, std::vector<Json::Value>& decoded) {
+  oracle = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  decoded = Lines(tvt::RunPython(tvt::ReadFile(kOracleDir + "/decode_tx.py"), rawList));
+  EXPECT_EQ(oracle.size(), 2 * cases);
+  EXPECT_EQ(decoded.size(), cases);
+  return oracle.size() == 2 * cases && decoded.size() == cases;
+}
 
 TEST_F(AddonEthOracle, TransactionsAddressesHashesAndIdsMatch) {
   tvt::TestRng rng(0x5eed0e7);
@@ -238,10 +250,8 @@ TEST_F(AddonEthOracle, TransactionsAddressesHashesAndIdsMatch) {
     oracleIn += OracleLine(c);
     rawList += g.rawtx + "\n";
   }
-  const std::vector<Json::Value> oracle = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
-  const std::vector<Json::Value> decoded = Lines(tvt::RunPython(tvt::ReadFile(kOracleDir + "/decode_tx.py"), rawList));
-  ASSERT_EQ(oracle.size(), 2 * cases.size());
-  ASSERT_EQ(decoded.size(), cases.size());
+  std::vector<Json::Value> oracle, decoded;
+  ASSERT_TRUE(AskOracles(oracleIn, rawList, cases.size(), oracle, decoded));
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const Json::Value& tx = oracle[2 * i];
@@ -267,6 +277,134 @@ TEST_F(AddonEthOracle, TransactionsAddressesHashesAndIdsMatch) {
       EXPECT_EQ(d["value"].asString(), "0");
     }
   }
+}
+
+// A chain id drawn from the whole range: small ones, 1 and 2^32 - 1, and any.
+std::string RandomChainId(tvt::TestRng& rng, int i) {
+  if (i == 0) return "1";
+  if (i == 1) return "4294967295";
+  switch (rng.Below(3)) {
+    case 0:
+      return std::to_string(rng.Below(200) + 1);
+    case 1:
+      return std::to_string(rng.Below(0xffffffffu) + 1);
+    default:
+      return std::to_string((rng.Next() & 0xffffff) + 1);
+  }
+}
+
+// "chainid" makes GenTx sign as the library signs for that chain, on "eth"
+// for any id and on "etc" for its own; GenUnsignedTx, a signature made
+// outside and GenSignedTx give the same transaction; a node's decoding
+// recovers the sender and the chain id.
+TEST_F(AddonEthOracle, ReplayProtectedTransactionsMatch) {
+  tvt::TestRng rng(0xc4a1d);
+  std::vector<Case> cases;
+  for (int i = 0; i < 120; ++i) {
+    const Chain& chain = kChains[i % 3];
+    Case c = RandomCase(rng, chain, (i / 3) % 2 == 1);
+    c.chainid = chain.chainId == 0 ? RandomChainId(rng, i / 3) : std::to_string(chain.chainId);
+    cases.push_back(c);
+  }
+  std::string oracleIn, rawList;
+  std::vector<std::string> rawtx, hashes;
+  for (const Case& c : cases) {
+    const std::string raw = Send(Request("GenTx", Args(c, true), c.chain.coin)).get("rawtx", "").asString();
+    const Json::Value u = Send(Request("GenUnsignedTx", Args(c, false), c.chain.coin));
+    Json::Value infos = u["signinfos"];
+    std::string recovery;
+    infos[0]["signature"] = etht::SignatureForm(infos[0]["signaturehash"].asString(), BytesToHex(c.pri), 0, recovery);
+    infos[0]["recovery"] = recovery;
+    Json::Value args;
+    args["network"] = c.chain.network;
+    args["txinfo"]["unsignedtxinfo"] = u["unsignedtxinfo"];
+    args["txinfo"]["signinfos"] = infos;
+    EXPECT_EQ(Send(Request("GenSignedTx", args, c.chain.coin)).get("rawtx", "").asString(), raw) << c.chainid;
+    rawtx.push_back(raw);
+    hashes.push_back(u["signinfos"][0]["signaturehash"].asString());
+    oracleIn += OracleLine(c);
+    rawList += raw + "\n";
+  }
+  std::vector<Json::Value> oracle, decoded;
+  ASSERT_TRUE(AskOracles(oracleIn, rawList, cases.size(), oracle, decoded));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i) + " coin " + c.chain.coin + " chainid " + c.chainid);
+    EXPECT_EQ(rawtx[i], oracle[2 * i]["raw"].asString());
+    EXPECT_EQ(hashes[i], oracle[2 * i]["unsignedhash"].asString());
+    ASSERT_TRUE(decoded[i]["ok"].asBool()) << decoded[i]["why"].asString() << " " << rawtx[i];
+    EXPECT_EQ(decoded[i]["chainid"].asString(), c.chainid);
+    EXPECT_EQ(decoded[i]["from"].asString(), oracle[2 * i + 1]["address"].asString());
+  }
+}
+
+// Address texts of random accounts: lower case, capitals, the library's
+// checksummed form, that form with one letter's case flipped, and random
+// case. GenTx takes exactly the texts the library takes, and each pays the
+// account its digits name.
+TEST_F(AddonEthOracle, AddressTextsAreTakenAsTheLibraryTakesThem) {
+  tvt::TestRng rng(0xadd7e55);
+  const Case base = RandomCase(rng, kChains[0], false);
+  struct Text {
+    std::string lower, text;
+  };
+  std::vector<Text> texts;
+  std::string oracleIn;
+  auto add = [&](const std::string& lower, const std::string& text) {
+    texts.push_back({lower, text});
+    Json::Value q;
+    q["op"] = "address";
+    q["text"] = text;
+    oracleIn += Json::FastWriter().write(q);
+  };
+  for (int i = 0; i < 100; ++i) {
+    const std::string lower = BytesToHex(rng.RandBytes(20));
+    add(lower, lower);
+    add(lower, "0x" + ToUpper(lower.substr(2)));
+    std::string mixed = lower;
+    for (size_t k = 2; k < mixed.size(); ++k)
+      if (mixed[k] >= 'a' && rng.Below(2) == 0) mixed[k] = static_cast<char>(mixed[k] - 'a' + 'A');
+    add(lower, mixed);
+  }
+  // The checksummed forms, asked of the library first.
+  const std::vector<Json::Value> first = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  ASSERT_EQ(first.size(), texts.size());
+  for (size_t i = 0; i < first.size(); i += 3) {
+    const std::string checksummed = first[i]["address"].asString();
+    add(texts[i].lower, checksummed);
+    std::vector<size_t> letters;
+    for (size_t k = 2; k < checksummed.size(); ++k)
+      if (std::isalpha(static_cast<unsigned char>(checksummed[k]))) letters.push_back(k);
+    if (letters.empty()) continue;
+    std::string flipped = checksummed;
+    char& ch = flipped[letters[rng.Below(static_cast<uint32_t>(letters.size()))]];
+    ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
+    add(texts[i].lower, flipped);
+  }
+  const std::vector<Json::Value> verdicts =
+      Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  ASSERT_EQ(verdicts.size(), texts.size());
+  int accepted = 0, refused = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].text);
+    Json::Value args = Args(base, true);
+    args["txinfo"]["to"] = texts[i].text;
+    char* out = nullptr;
+    const int rc = RunModule(Request("GenTx", args, "").c_str(), &out);
+    const Json::Value envelope = tvt::ParseJson(out != nullptr ? out : "{}");
+    FreeMem(out);
+    EXPECT_EQ(rc == 0, verdicts[i]["valid"].asBool()) << envelope;
+    if (rc != 0) {
+      ++refused;
+      EXPECT_FALSE(envelope["return"].isMember("rawtx"));
+      continue;
+    }
+    ++accepted;
+    const std::string raw = envelope["return"]["rawtx"].asString();
+    EXPECT_NE(raw.find("94" + texts[i].lower.substr(2)), std::string::npos) << raw;
+  }
+  EXPECT_GE(accepted, 300);
+  EXPECT_GT(refused, 150);
 }
 
 }  // namespace

@@ -82,9 +82,12 @@ TEST(AddonEthTransaction, FieldsEncodeAsTheChainReadsThem) {
        R"({"to":"","value":"0xzz","contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0x"}})",
        kHead + "94" + k11.substr(2) + "80" + "b844a9059cbb" + std::string(24, '0') + k22.substr(2) +
            std::string(64, '0')},
-      {"contract without value is a plain transfer", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"("}})",
-       kHead + kTo + kOneEther + "80"},
-      {"contract that is not an object", R"({"contract":"x"})", kHead + kTo + kOneEther + "80"},
+      {"a null contract is none", R"({"contract":null})", kHead + kTo + kOneEther + "80"},
+      // Addresses in capitals, or mixed case with the checksum, are the same account.
+      {"to in capitals", R"({"to":"0x7E5F4552091A69125D5DFCB7B8C2659029395BDF"})",
+       kHead + "947e5f4552091a69125d5dfcb7b8c2659029395bdf" + kOneEther + "80"},
+      {"checksummed to", R"({"to":"0x7E5F4552091A69125d5DfCb7b8C2659029395Bdf"})",
+       kHead + "947e5f4552091a69125d5dfcb7b8c2659029395bdf" + kOneEther + "80"},
   };
   for (const Case& c : cases) EXPECT_EQ(Payload(Tx(c.changes)), c.want) << c.what;
 }
@@ -151,6 +154,35 @@ TEST(AddonEthTransaction, RefusalsNameTheField) {
        F + "280[txinfo[contract.value] is over 32 bytes !!]"},
       {"token amount not hex", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0xq"}})",
        F + "265[txinfo[contract.value] is not 0x hex text !!]"},
+      // A digit dropped from an address would be read with a leading "0" as
+      // another account.
+      {"39-digit to", R"({"to":"0x)" + std::string(39, '3') + R"("})",
+       F + "292[txinfo[to] has an odd number of hex digits !!]"},
+      {"41-digit to", R"({"to":"0x)" + std::string(41, '3') + R"("})",
+       F + "292[txinfo[to] has an odd number of hex digits !!]"},
+      {"39-digit token address", R"({"contract":{"addr":")" + k11.substr(0, 41) + R"(","to":")" + k22 +
+                                     R"(","value":"0x01"}})",
+       F + "272[txinfo[contract.addr] has an odd number of hex digits !!]"},
+      {"39-digit token recipient", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22.substr(0, 41) +
+                                       R"(","value":"0x01"}})",
+       F + "277[txinfo[contract.to] has an odd number of hex digits !!]"},
+      // Mixed case must be the checksum form (this one's last letter is small).
+      {"to with a broken checksum", R"({"to":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF"})",
+       F + "294[txinfo[to] is not a valid checksummed address !!]"},
+      {"token address with a broken checksum", R"({"contract":{"addr":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF","to":")" +
+                                                   k22 + R"(","value":"0x01"}})",
+       F + "274[txinfo[contract.addr] is not a valid checksummed address !!]"},
+      {"token recipient with a broken checksum", R"({"contract":{"addr":")" + k11 +
+                                                     R"(","to":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF","value":"0x01"}})",
+       F + "279[txinfo[contract.to] is not a valid checksummed address !!]"},
+      // A contract present is a token transfer, whole, never a coin transfer.
+      {"contract without value", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"("}})",
+       F + "270[txinfo[contract.value] is missing !!]"},
+      {"contract without recipient", R"({"contract":{"addr":")" + k11 + R"(","value":"0x01"}})",
+       F + "270[txinfo[contract.to] is missing !!]"},
+      {"empty contract", R"({"contract":{}})", F + "270[txinfo[contract.addr] is missing !!]"},
+      {"contract that is not an object", R"({"contract":"x"})", F + "268[txinfo[contract] is not an object !!]"},
+      {"contract that is a list", R"({"contract":[]})", F + "268[txinfo[contract] is not an object !!]"},
   };
   for (const Case& c : cases) {
     const Json::Value tx = c.changes == "null" ? Json::Value() : Tx(c.changes);
@@ -174,6 +206,48 @@ TEST(AddonEthTransaction, ChainIdOfEachCoinTag) {
   } cases[] = {{"eth", "main", 0}, {"eth", "test", 0}, {"etc", "main", 61}, {"etc", "test", 62},
                {"etc", "TEST", 61}, {"etc", "", 61}, {"ETC", "test", 0}, {"", "main", 0}, {"btc", "test", 0}};
   for (const Case& c : cases) EXPECT_EQ(EthChainId(c.coin, c.network), c.want) << c.coin << "/" << c.network;
+}
+
+TEST(AddonEthTransaction, ChainIdOfTheDescription) {
+  const std::string range = "!GenerateETHChainId:305[txinfo[chainid] is not a decimal number from 1 to 4294967295 !!]";
+  struct Case {
+    const char *coin, *network;
+    std::string chainid;  // the member's JSON; empty: absent
+    std::string want;     // the chain id, or "!" + the error chain
+  } cases[] = {
+      {"eth", "main", "", "0"},
+      {"eth", "main", "null", "0"},
+      {"eth", "main", R"("1")", "1"},
+      {"eth", "test", R"("61")", "61"},
+      {"eth", "main", R"("4294967295")", "4294967295"},
+      {"ETC", "main", R"("1")", "1"},
+      {"etc", "main", "", "61"},
+      {"etc", "main", R"("61")", "61"},
+      {"etc", "test", R"("62")", "62"},
+      {"eth", "main", R"("0")", range},
+      {"eth", "main", R"("4294967296")", range},
+      {"eth", "main", R"("9999999999")", range},
+      {"eth", "main", R"("01")", range},
+      {"eth", "main", R"("0x1")", range},
+      {"eth", "main", R"("")", range},
+      {"eth", "main", R"("1 ")", range},
+      {"etc", "main", R"("62")", "!GenerateETHChainId:308[txinfo[chainid] is not 61, the chain id of etc on main !!]"},
+      {"etc", "test", R"("1")", "!GenerateETHChainId:308[txinfo[chainid] is not 62, the chain id of etc on test !!]"},
+  };
+  for (const Case& c : cases) {
+    Json::Value tx = Tx();
+    if (!c.chainid.empty()) tx["chainid"] = tvt::ParseJson(c.chainid);
+    ResetErrTrail();
+    uint64_t chainId = 12345;
+    const std::string got = GenerateETHChainId(tx, c.coin, c.network, chainId) == 0 ? std::to_string(chainId)
+                                                                                   : "!" + GetErrTrail();
+    EXPECT_EQ(got, c.want) << c.coin << "/" << c.network << " " << c.chainid;
+  }
+  // Another JSON type is refused by name, not read as absent.
+  Json::Value tx = Tx();
+  tx["chainid"] = 1;
+  uint64_t chainId = 0;
+  EXPECT_THROW(GenerateETHChainId(tx, "eth", "main", chainId), ArgumentRefused);
 }
 
 Bytes Keccak(const Bytes& data) {

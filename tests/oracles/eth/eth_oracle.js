@@ -9,6 +9,9 @@
 //           "erc20":{"token","to","value"} it is a token transfer: sent to
 //           the token contract, value 0, data the transfer(address,uint256)
 //           call.
+//   {"op":"address","text":"0x.."}                        -> {"valid","address"}
+//        whether the library takes the text as an address (a mixed case
+//        must be the checksum), and its checksummed form when it does.
 "use strict";
 const { ethers } = require("ethers");
 
@@ -38,6 +41,12 @@ function answer(req) {
       tx.signature = key.sign(tx.unsignedHash);
       return { unsignedhash: tx.unsignedHash, raw: tx.serialized, hash: tx.hash, data };
     }
+    case "address":
+      try {
+        return { valid: true, address: ethers.getAddress(req.text) };
+      } catch (e) {
+        return { valid: false, address: "" };
+      }
     default:
       throw new Error("unknown op " + req.op);
   }
