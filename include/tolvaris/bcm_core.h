@@ -27,14 +27,15 @@
  *   capacity is compared as a signed number, so a negative one always fails.
  *   After a failure the output's content is undefined.
  * - Codes: 0 is success; any other value is a fixed code of the export that
- *   failed (the same code for the same failed check in every release), and
+ *   failed (a given check of an export always fails with the same code), and
  *   BCMGetLastErr on the same thread describes the failure. The JSON
- *   command interface reports the same codes as "err_code"
+ *   command interface has codes of its own ("err_code") and quotes the
+ *   export's trail, with the export's code, in "err_msg"
  *   (docs/reference.md). The library never allocates memory for the caller
  *   except RunModule's reply (runmodule.h).
  * - Threads: the exports keep no state between calls except each thread's
- *   own error trail and the random generator, which is locked; threads may
- *   call them at the same time.
+ *   own error trail, the random generator and RunModule's add-on registry,
+ *   the last two locked; threads may call them at the same time.
  * - Nothing here writes files, reads configuration or opens a network
  *   connection. */
 

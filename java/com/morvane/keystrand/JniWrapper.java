@@ -38,10 +38,10 @@ import com.morvane.keystrand.transaction.RawTransaction;
  * trail is the library's error trail of that call,
  * {@code "[export][locations][messages]"}: an empty one ({@code "[][][]"})
  * when the binding refused the call before the library did any work (a null
- * argument, a name it does not know). A null argument is refused with
- * "Parameter is null." by the method's own exception. Strings cross as
- * standard UTF-8; one holding U+0000 or an unpaired surrogate is refused as
- * a null one is.
+ * argument, a name it does not know). A null argument is refused by the
+ * method's own exception, before any work. Strings cross as standard UTF-8;
+ * one holding U+0000 or an unpaired surrogate is refused as a null one
+ * is.
  *
  * <p>The methods keep no state between calls and may be called from several
  * threads; each thread's failure is described by its own trail.
