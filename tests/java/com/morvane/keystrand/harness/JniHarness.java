@@ -587,6 +587,18 @@ public final class JniHarness {
                 () -> JniWrapper.RunModule("{\"action\":\"GenMNemonic\",\"args\":{\"entropy\":\"" + emojis + "\"}}"));
         check(trail != null && trail.contains("\"entropy\":\"" + emojis + "\""),
                 "RunModuleException keeps the emoji of the reply: " + trail);
+        // Signatures under the identity key meet the verification equation for
+        // every message; the verdict is "false" all the same.
+        String identity = "0x01" + "00".repeat(31);
+        String[] forged = {"0x01" + "00".repeat(63), "0x" + "58" + "66".repeat(31) + "01" + "00".repeat(31)};
+        for (String sig : forged) {
+            for (String message : new String[] {"", "pay 1 to bob"}) {
+                String verdict = JniWrapper.RunModule("{\"action\":\"VerifySignature\",\"args\":{\"algo\":\"ED25519\","
+                        + "\"pub\":\"" + identity + "\",\"data\":\"" + message + "\",\"sig\":\"" + sig + "\"}}");
+                check(verdict.endsWith(",\"verify\":\"false\"}}"),
+                        "RunModule refuses a signature under the identity key: " + verdict);
+            }
+        }
         expectOwnThrow("RunModule of a request with U+0000", RunModuleException.class, "Parameter is null.",
                 () -> JniWrapper.RunModule("{\"action\":\"GenEntropy\u0000\",\"args\":{}}"));
         expectOwnThrow("RunModule(null)", RunModuleException.class, "Parameter is null.",
