@@ -143,4 +143,35 @@ TEST(MnemonicActions, BadRequestsGiveTheirErrorObjects) {
   for (const auto& c : cases) ExpectReply(c.action, c.args, c.code, c.object);
 }
 
+// "GenMNemonic" makes no mnemonic from fewer than 16 bytes, and every one it
+// makes "ChkMNemonicValid" calls valid.
+TEST(MnemonicActions, GeneratedMnemonicsValidate) {
+  tvt::TestRng rng(0x6E);
+  for (size_t n = 0; n <= 33; ++n) {
+    SCOPED_TRACE(n);
+    const std::string entropy = n == 0 ? "" : "0x" + tvt::Hex(rng.RandBytes(n));
+    const actt::Reply r = actt::Send(R"({"action":"GenMNemonic","args":{"entropy":")" + entropy + "\"}}");
+    const Json::Value reply = actt::ParseStrict(r.envelope)["return"];
+    if (n < 16 || n % 4 != 0) {
+      EXPECT_EQ(r.rc, 1203);
+      EXPECT_EQ(reply["err_msg"].asString(),
+                CoreErr("GenMnemonic", "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [" +
+                                           std::to_string(n) + "] make mnemonic)]"));
+      continue;
+    }
+    ASSERT_EQ(r.rc, 0) << r.envelope;
+    const std::string mnemonic = reply["mnemonic"].asString();
+    ExpectReply("ChkMNemonicValid", "{" + Arg("mnemonic", mnemonic) + "}", 0,
+                "{" + Arg("mnemonic", mnemonic) + R"(,"valid":"true"})");
+    ExpectReply("ConvMNemonicToEntropy", "{" + Arg("mnemonic", mnemonic) + "}", 0,
+                "{" + Arg("mnemonic", mnemonic) + "," + Arg("entropy", entropy) + "}");
+  }
+  // The 32-bit secret of four text bytes is refused like four hex bytes.
+  ExpectReply("GenMNemonic", R"({"entropy":"abcd"})", 506,
+              R"({"err_code":"506","entropy":"abcd","err_msg":")" +
+                  CoreErr("GenMnemonic", "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [4] make "
+                                         "mnemonic)]") +
+                  "\"}");
+}
+
 }  // namespace

@@ -189,6 +189,22 @@ public final class JniHarness {
                 "Buffer length setting failed.", "BCMGenMnemonic", () -> JniWrapper.GenMnemonic(new byte[15]));
         expectOwnThrow("GenMnemonic(null)", GenerateMnemonicFailException.class, "Parameter is null.",
                 () -> JniWrapper.GenMnemonic(null));
+        // No mnemonic under 16 bytes: 4 bytes (GenEntropy counts bits) would
+        // make three words, a 32-bit secret.
+        for (int n : new int[] {4, 12}) {
+            String trail = expectThrow("GenMnemonic of " + n + " bytes", GenerateMnemonicFailException.class,
+                    "Buffer length setting failed.", () -> JniWrapper.GenMnemonic(randomBytes(n)));
+            checkEquals(trail, "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [" + n
+                    + "] make mnemonic)]", "GenMnemonic of " + n + " bytes: trail");
+        }
+        expectLibraryThrow("GenMnemonic(GenEntropy(32))", GenerateMnemonicFailException.class,
+                "Buffer length setting failed.", "BCMGenMnemonic",
+                () -> JniWrapper.GenMnemonic(JniWrapper.GenEntropy(32)));
+        // Every mnemonic made passes the library's own check.
+        for (int n : new int[] {16, 20, 24, 28, 32, 64, 80, 96, 112, 128}) {
+            String made = JniWrapper.GenMnemonic(randomBytes(n));
+            check(JniWrapper.CheckMnemonicValid(made), "CheckMnemonicValid of GenMnemonic of " + n + " bytes");
+        }
 
         String valid = bip39.get(1).get(1);
         String badChecksum = valid.substring(0, valid.lastIndexOf(' ')) + " abandon";
