@@ -25,7 +25,9 @@
  *   buffer is a size query: the export stores the length it needs (for some
  *   decoders an upper bound) and returns 0 without doing the work. The
  *   capacity is compared as a signed number, so a negative one always fails.
- *   After a failure the output's content is undefined.
+ *   After a failure the output's content is undefined. An output buffer
+ *   may be the same memory as an input, or overlap it: the result is the
+ *   one separate buffers give.
  * - Codes: 0 is success; any other value is a fixed code of the export that
  *   failed (a given check of an export always fails with the same code), and
  *   BCMGetLastErr on the same thread describes the failure. The JSON
