@@ -1,7 +1,9 @@
 // The add-ons' JSON reader and writer against jsoncpp on arbitrary bytes:
 // both readers accept or refuse alike and build equal trees (types, doubles
 // to the bit, texts byte for byte), and both writers give the same bytes
-// for that tree, on one line and indented. Nothing crashes.
+// for that tree, on one line and indented. Read keeping the numbers' texts,
+// the tree is the same, and what the writer writes keeping them reads back
+// as that tree and writes again as the same text. Nothing crashes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SecureText text;
     WriteJsonTree(ours, indentation, text);
     if (std::string(text) != tvt::JsoncppWrite(theirs, indentation)) std::abort();
+  }
+  Json::Value kept;
+  if (!ReadJsonTree(std::string_view(begin, size), kept, true) || !tvt::SameJsonTree(theirs, kept)) std::abort();
+  for (const char* indentation : {"", "  "}) {
+    SecureText once;
+    WriteJsonTree(kept, indentation, once, true);
+    Json::Value again;
+    if (!ReadJsonTree(once, again, true) || !tvt::SameJsonTree(theirs, again)) std::abort();
+    SecureText twice;
+    WriteJsonTree(again, indentation, twice, true);
+    if (std::string(once) != std::string(twice)) std::abort();
   }
   return 0;
 }
