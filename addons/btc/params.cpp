@@ -124,6 +124,25 @@ int GetAddrTypeInfo(const std::string& coin, const std::string& network, const s
   return kAddrUnsupported;
 }
 
+int GetLegacyVersionType(const std::string& coin, unsigned char version, const char*& name, bool& test) {
+  const CoinRow* coinRow = FindCoin(coin);
+  if (coinRow == nullptr) return kAddrUnsupported;
+  for (const AddrTypeRow& row : kAddrTypes) {
+    // The wrapped segwit types share the P2SH versions: a decoded address
+    // cannot tell them from P2SH.
+    if (row.code != kAddrP2PKH && row.code != kAddrP2SH && row.code != kAddrP2PKH_BitPay &&
+        row.code != kAddrP2SH_BitPay)
+      continue;
+    const Prefixes& cell = row.cells[coinRow->column];
+    if (!cell.supported || cell.mainText != nullptr) continue;
+    if (version != cell.mainVersion && version != cell.testVersion) continue;
+    name = row.name;
+    test = version == cell.testVersion;
+    return row.code;
+  }
+  return kAddrUnsupported;
+}
+
 int IsHRPStr(const std::string& coin, const std::string& prefix) {
   const CoinRow* row = FindCoin(coin);
   if (row == nullptr || prefix == row->hrp || prefix == row->hrpTest) return 0;

@@ -52,6 +52,13 @@ enum AddrTypeCode : int {
 int GetAddrTypeInfo(const std::string& coin, const std::string& network, const std::string& addrType,
                     unsigned char& hashKind, Bytes& prefix);
 
+// The legacy (Base58Check) address type of a version byte for a coin: the
+// first of the rows P2PKH, P2SH, P2PKH(BITPAY), P2SH(BITPAY) that has the
+// version on the main or the test network. Sets `name` to the row's name
+// (which is the decoded "addrtype") and `test` to the network it belongs to.
+// kAddrUnsupported, touching neither, when the coin has no such version.
+int GetLegacyVersionType(const std::string& coin, unsigned char version, const char*& name, bool& test);
+
 // 0 when the bech32 or cash prefix belongs to the coin; 1 with IsHRPStr:<line>
 // recorded otherwise. Any other coin text passes unchecked.
 int IsHRPStr(const std::string& coin, const std::string& prefix);

@@ -174,7 +174,6 @@ int StoreSignatureHash(const Bytes& pre, Json::Value& signinfo) {
 
 int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const std::string& coin,
                           Json::Value& signinfos) {
-  (void)network;  // nothing of the digest depends on the network
   if (!txinfo.isObject() || !txinfo["input"].isArray() || txinfo["input"].empty() || !txinfo["output"].isArray() ||
       txinfo["output"].empty()) {
     AddErrTrail("GenerateBTCUnsignedTx", 1478, kCode, "txinfo is invalid(format) !!");
@@ -192,7 +191,7 @@ int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const
     AddErrTrail("GenerateBTCUnsignedTx", 1487, kCode, OverRelayLimitMessage(limits));
     return 1;
   }
-  if (ReadyForUseJson(txinfo) != 0) {
+  if (ReadyForUseJson(txinfo, network) != 0) {
     AddErrTrail("GenerateBTCUnsignedTx", 1490, kCode, "ReadyForUseJson Error !!");
     return 1;
   }

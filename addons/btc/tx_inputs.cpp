@@ -101,7 +101,7 @@ const UtxoRow* MatchRow(const UtxoRow (&rows)[N], const Bytes& data, const Bytes
 
 }  // namespace
 
-int ReadyForUseJson(Json::Value& txinfo) {
+int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
   if (!txinfo.isObject() || !txinfo["input"].isArray() || !txinfo["output"].isArray()) {
     AddErrTrail("ReadyForUseJson", 1360, kCode, "txinfo is invalid(format) !!");
     return 1;
@@ -191,7 +191,7 @@ int ReadyForUseJson(Json::Value& txinfo) {
     if (AddAmount(outputSum, value, Indexed("output", i, " value[" + value + "]"), *limits) != 0) return 1;
     out["value"] = BytesToHex(MakeLEBytes(value, 8, "0x0000000000000000"));
     out["valueOri"] = value;
-    if (MakeScriptPub(out, coinSpec) != 0) {
+    if (MakeScriptPub(out, coinSpec, network) != 0) {
       AddErrTrail("ReadyForUseJson", 1430, kCode, "MakeScriptPub Error !!");
       return 1;
     }

@@ -51,7 +51,7 @@ Json::Value TxInfo(const std::string& coin = "btc") {
 
 int Ready(Json::Value& tx) {
   ResetErrTrail();
-  return ReadyForUseJson(tx);
+  return ReadyForUseJson(tx, "main");
 }
 
 TEST(BtcTxInputs, ReadyForUseFillsDefaultsAndWireForms) {
@@ -234,7 +234,7 @@ int Classify(Json::Value& in, Json::Value& entry, const std::string& coin = "btc
   ResetErrTrail();
   Json::Value tx = TxInfo(coin);
   tx["input"][0] = in;
-  if (ReadyForUseJson(tx) != 0) return -1;
+  if (ReadyForUseJson(tx, "main") != 0) return -1;
   in = tx["input"][0];
   return MakeUtxoType(in, entry, coin);
 }
