@@ -204,4 +204,14 @@ bool IsDecimalInRange(std::string_view decimal, unsigned width) {
   return decimal <= max;
 }
 
+void CheckByteHexDigits(std::string_view name, std::string_view text) {
+  if (IsHexText(text)) ArgByteHexToBytes(name, text);
+}
+
+Bytes ReadByteHex(std::string_view name, std::string_view text) {
+  Bytes bytes = ArgHexToBytes(name, text);
+  CheckByteHexDigits(name, text);
+  return bytes;
+}
+
 std::string BoolToStr(bool value) { return value ? "TRUE" : "FALSE"; }

@@ -140,6 +140,13 @@ int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
       return 1;
     }
     const std::string prehex = in["prehex"].asString();
+    // A digit left out would shift every byte of the transaction id.
+    try {
+      CheckByteHexDigits("prehex", prehex);
+    } catch (const ArgumentRefused& e) {
+      AddErrTrail("ReadyForUseJson", 1380, kCode, Indexed("input", i, " ") + e.what() + " !!");
+      return 1;
+    }
     if (HexToBytes(prehex).size() != 32) {
       AddErrTrail("ReadyForUseJson", 1382, kCode, Indexed("input", i, " prehex[" + prehex + "] size is not 32 byte !!"));
       return 1;
@@ -208,12 +215,12 @@ int MakeUtxoType(Json::Value& input, Json::Value& signinfo, const std::string& c
     AddErrTrail("MakeUtxoType", 873, kCode, "input[].wallet[pub] is not exist !!");
     return 1;
   }
-  // A spent script or redeem script with a stray character is refused by
-  // name rather than read as no script at all.
-  const Bytes spent = ArgHexToBytes("prespub", GetJsonStr(input["prespub"], "prespub"));
+  // A spent script or redeem script with a stray character or a digit left
+  // out is refused by name rather than read as no script or another one.
+  const Bytes spent = ReadByteHex("prespub", GetJsonStr(input["prespub"], "prespub"));
   Bytes redeem;
   if (IsJsonText(input["redeems"], "redeems")) {
-    redeem = ArgHexToBytes("redeems", GetJsonStr(input["redeems"], "redeems"));
+    redeem = ReadByteHex("redeems", GetJsonStr(input["redeems"], "redeems"));
   } else {
     input["redeems"] = "";
   }

@@ -86,7 +86,8 @@ TEST(BtcTxInputs, ReadyForUseRefusalTable) {
   };
   const Case cases[] = {
       {"prehex", "0x01", "ReadyForUseJson:1382[input[0] prehex[0x01] size is not 32 byte !!]"},
-      {"prehex", "0x10102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", ""},  // 63 digits
+      {"prehex", "0x10102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",  // 63 digits
+       "ReadyForUseJson:1380[input[0] prehex has an odd number of hex digits !!]"},
       {"prehex", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
        "ReadyForUseJson:1382[input[0] prehex[000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f] size "
        "is not 32 byte !!]"},
