@@ -170,6 +170,11 @@ int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
     }
 
     const std::string prevalue = in["prevalue"].asString();
+    // An amount nobody wrote is not read as 0: a segwit signature covers it.
+    if (prevalue.empty()) {
+      AddErrTrail("ReadyForUseJson", 1396, kCode, Indexed("input", i, " prevalue is empty !!"));
+      return 1;
+    }
     if (!IsDecimalInRange(prevalue, 8)) {
       AddErrTrail("ReadyForUseJson", 1398, kCode, Indexed("input", i, " prevalue[" + prevalue + "] is invalid !!"));
       return 1;
@@ -191,6 +196,10 @@ int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
       return 1;
     }
     const std::string value = out["value"].asString();
+    if (value.empty()) {
+      AddErrTrail("ReadyForUseJson", 1421, kCode, Indexed("output", i, " value is empty !!"));
+      return 1;
+    }
     if (!IsDecimalInRange(value, 8)) {
       AddErrTrail("ReadyForUseJson", 1423, kCode, Indexed("output", i, " value[" + value + "] is invalid !!"));
       return 1;

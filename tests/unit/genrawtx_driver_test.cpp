@@ -138,7 +138,8 @@ TEST_F(GenRawTxDriver, RefusedTransactionWritesNothing) {
   EXPECT_EQ(Raw(2, kTxInfo).rc, 1);
   EXPECT_EQ(Raw(0x0F000002, kTxInfo).rc, 1);
   // What no node accepts: an amount beyond the money supply, an outpoint
-  // spent twice. Outputs that add up to the supply itself are taken.
+  // spent twice, outputs above the inputs. Outputs that add up to the supply
+  // itself are taken from an input that holds it.
   const std::string tx = kTxInfo;
   const std::string input = tx.substr(tx.find("{\"prehex\""), tx.find("}}]") + 2 - tx.find("{\"prehex\""));
   struct Case {
@@ -146,7 +147,10 @@ TEST_F(GenRawTxDriver, RefusedTransactionWritesNothing) {
     int rc;
   };
   const Case cases[] = {
-      {ReplaceFirst(tx, "\"199996600\"", "\"2099999200000000\""), 0},
+      {ReplaceFirst(ReplaceFirst(tx, "\"199996600\"", "\"2099999200000000\""), "\"1000000000\"",
+                    "\"2100000000000000\""),
+       0},
+      {ReplaceFirst(tx, "\"199996600\"", "\"200000001\""), 1},
       {ReplaceFirst(tx, "\"199996600\"", "\"2100000000000001\""), 1},
       {ReplaceFirst(tx, "\"1000000000\"", "\"18446744073709551615\""), 1},
       {ReplaceFirst(tx, input, input + "," + input), 1},
