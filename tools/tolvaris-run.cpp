@@ -5,6 +5,7 @@
 // Exits 1 when any request failed, 2 when a result could not be had or the
 // command line is wrong. "-h" and "--help" print the usage; any other
 // argument beginning with "-" is refused, since no request begins with one.
+// Reading a terminal, it first says on standard error what it waits for.
 // Standard output carries the envelopes alone: what the library or an add-on
 // prints while a request runs (the sample add-on's self-test report) goes to
 // standard error.
@@ -40,6 +41,10 @@ constexpr char kUsage[] =
     "Exit status: 0 when every request succeeded, 1 when a request failed (its\n"
     "envelope says why), 2 for a wrong command line or a request that gave no\n"
     "result envelope.\n";
+
+constexpr char kTerminalHint[] =
+    "tolvaris-run: reading one JSON request per line from standard input until\n"
+    "end of input (Ctrl-D); tolvaris-run --help for the usage\n";
 
 // 0 after the usage on standard output (asked for), 2 after a refusal and the
 // usage on standard error.
@@ -105,6 +110,9 @@ int main(int argc, char** argv) {
     if (option == "-h" || option == "--help") return Usage(true);
     return Usage(false, argv[1]);
   }
+  // Started by hand with nothing to read but the keyboard: say what the
+  // program waits for, on standard error, so the envelopes stay alone.
+  if (argc == 1 && isatty(STDIN_FILENO)) std::fputs(kTerminalHint, stderr);
   SeparateEnvelopes();
   int status = 0;
   auto note = [&status](int rc) {

@@ -127,7 +127,7 @@ int GenAddr_AMO(Json::Value& args) {
     return 1;
   }
   std::string addr;
-  if (GenerateAddrAMO(algo, ArgHexToBytes("pub", GetJsonStr(first["pub"], "pub")), addr) != 0) {
+  if (GenerateAddrAMO(algo, ArgByteHexToBytes("pub", GetJsonStr(first["pub"], "pub")), addr) != 0) {
     AddErrTrail("GenAddr_AMO", 109, 1000, "ToDo Add Detail Error Message!!");
     return 1;
   }

@@ -96,8 +96,9 @@ int GenUnsignedTx_AMO(Json::Value& args) {
   GetAlgoInfo(GetJsonStr(info["wallet"]["algo"], "algo"), algo, nullptr, nullptr);
   if (algo != kAlgoEd25519) signinfos[0].removeMember("unsignedtx");
   // The description travels to the second step inside the reply (a private
-  // key sent along with it too, so the copies are wiped).
-  const SecureText text = WriteJson(info, "");
+  // key sent along with it too, so the copies are wiped), its numbers as the
+  // caller wrote them: the second step signs them again.
+  const SecureText text = WriteJson(info, "", NumberText::kAsWritten);
   SecureText encoded;
   const int rc = EncodeBase64(text, encoded);
   if (rc != 0) {
@@ -123,7 +124,7 @@ int GenSignedTx_AMO(Json::Value& args) {
   }
   Json::Value info;
   ScopedJsonWipe wipeInfo(info);
-  const bool parsed = ParseJson(decoded, info);
+  const bool parsed = ParseJson(decoded, info, NumberText::kAsWritten);
   if (!parsed) {
     AddErrTrail("GenSignedTx_AMO", 1330, 1000, "json format error(unsignedtx)");
     return 1;

@@ -147,9 +147,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 // "0x" hex is taken as it stands; any other text is Base64. Both are
-// written as upper-case hex without prefix. 0, or 1 for bad Base64.
+// written as upper-case hex without prefix. 0, or 1 for bad Base64. Hex
+// digits stand for the key's bytes, so an odd number of them (a digit left
+// out) is refused by name (ArgumentRefused) rather than signed.
 int WriteValidator(std::string& out, const std::string& text) {
   if (text.rfind("0x", 0) == 0) {
+    if (IsHexText(text)) ArgByteHexToBytes("validator", text);
     AppendQuoted(out, ToUpper(RemovePrefix("0x", text)));
     return 0;
   }
@@ -160,8 +163,15 @@ int WriteValidator(std::string& out, const std::string& text) {
   return 0;
 }
 
-// Writes one member, or nothing when an optional one is absent.
-int WriteMember(std::string& out, const Member& m, const Json::Value& payload) {
+// Why a member cannot be written: at a line of the builder, with a message.
+struct Refusal {
+  uint32_t line;
+  std::string message;
+};
+
+// Writes one member, or nothing when an optional one is absent. 0, or 1
+// with `why` set.
+int WriteMember(std::string& out, const Member& m, const Json::Value& payload, Refusal& why) {
   const Json::Value& v = payload[m.key];
   switch (m.form) {
     case Form::U:
@@ -179,8 +189,15 @@ int WriteMember(std::string& out, const Member& m, const Json::Value& payload) {
       return 0;
     case Form::O:
       if (!v.isObject()) return 0;
+      // Numbers go in as the caller wrote them (a double would write 0.1 as
+      // 0.10000000000000001), so only a text the chain reads as a JSON
+      // number can go in.
+      if (HasNumberNotWrittenAsJson(v)) {
+        why = {320, std::string("payload[") + m.key + "] has a number that is not written as JSON !!"};
+        return 1;
+      }
       AppendKey(out, m.key);
-      out += WriteJson(v, "");
+      out += WriteJson(v, "", NumberText::kAsWritten);
       return 0;
     case Form::Udc:
       if (ReadTransferUdc(v) != UdcUse::Write) return 0;
@@ -189,7 +206,9 @@ int WriteMember(std::string& out, const Member& m, const Json::Value& payload) {
       return 0;
     case Form::Validator:
       AppendKey(out, m.key);
-      return WriteValidator(out, GetJsonStr(v, m.key));
+      if (WriteValidator(out, GetJsonStr(v, m.key)) == 0) return 0;
+      why = {318, "payload[validator] is not base64 !!"};
+      return 1;
     case Form::Approve:
       AppendKey(out, m.key);
       out += ToUpper(GetJsonStr(v, m.key)) == "TRUE" ? "true" : "false";
@@ -240,9 +259,9 @@ int Build(const char* type, const Json::Value& payload, std::string& out) {
   out.assign(1, '{');
   for (const Member& m : row.members) {
     if (m.key == nullptr) break;
-    if (WriteMember(out, m, payload) != 0) {
-      // Only a stake validator that is neither "0x" hex nor Base64 gets here.
-      AddErrTrail(row.builder, 318, 1000, "payload[validator] is not base64 !!");
+    Refusal why;
+    if (WriteMember(out, m, payload, why) != 0) {
+      AddErrTrail(row.builder, why.line, 1000, why.message);
       out.clear();
       return 1;
     }

@@ -45,8 +45,10 @@ int ReadEnvelope(const Bytes& sig, Bytes& r, Bytes& s) {
 }
 
 // Text members of a signing-data element ("0x" hex) as bytes; a text that
-// is not hex is refused by name.
-Bytes HexMember(const Json::Value& entry, const char* key) { return ArgHexToBytes(key, GetJsonStr(entry[key], key)); }
+// is not hex, or has an odd number of digits, is refused by name.
+Bytes HexMember(const Json::Value& entry, const char* key) {
+  return ArgByteHexToBytes(key, GetJsonStr(entry[key], key));
+}
 
 }  // namespace
 

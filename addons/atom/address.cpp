@@ -1,5 +1,7 @@
 #include "atom/address.h"
 
+#include <vector>
+
 #include "atom/bech32.h"
 #include "text/text.h"
 #include "common/ed25519_key.h"
@@ -34,6 +36,28 @@ bool IsUnsignableEd25519Key(uint32_t algo, const Bytes& pub) {
 }
 
 }  // namespace
+
+std::string AtomDestinationProblem(std::string_view name, std::string_view text, std::string_view prefix) {
+  std::string hrp;
+  std::vector<unsigned char> values;
+  if (!DecodeATOMBech32(text, hrp, values)) return "";
+  const char* why = nullptr;
+  // 5-bit values back to bytes: what is left over is padding.
+  const size_t bits = values.size() * 5;
+  const unsigned padBits = static_cast<unsigned>(bits % 8);
+  const unsigned char lastValue = values.empty() ? 0 : values.back();
+  if (text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos) {
+    why = "not lower case";
+  } else if (hrp.size() + 1 != prefix.size() || prefix.compare(0, hrp.size(), hrp) != 0) {
+    why = "another prefix";
+  } else if (padBits > 4 || (lastValue & ((1u << padBits) - 1)) != 0) {
+    why = "bad padding";
+  } else if (bits / 8 != 20 && bits / 8 != 32) {
+    why = "not 20 or 32 bytes";
+  }
+  if (why == nullptr) return "";
+  return std::string(name) + " is not a " + std::string(prefix) + " address (" + why + ") !!";
+}
 
 int GenerateATOMAddress(uint32_t algo, const std::string& prefix, const Bytes& pub, std::string& out) {
   if (!IsAtomAddressPrefix(prefix) || !IsUsableKey(algo, pub)) {
@@ -109,7 +133,7 @@ int GetPub(const Json::Value& pubs, uint32_t expectedLen, Bytes& out) {
     AddErrTrail("GetPub", 397, 1000, "object is not exist(pub)");
     return 1;
   }
-  Bytes key = ArgHexToBytes("pub", GetJsonStr(pubs[0]["pub"], "pub"));
+  Bytes key = ArgByteHexToBytes("pub", GetJsonStr(pubs[0]["pub"], "pub"));
   if (key.size() != expectedLen) {
     AddErrTrail(
         "GetPub", 405, 1000,
@@ -170,7 +194,7 @@ int GenPubEncode_ATOM(Json::Value& args) {
     AddErrTrail("GenPubEncode_ATOM", 1148, 1000, "Not Support Pub Type(account or validator or consensus)");
     return 1;
   }
-  const Bytes key = ArgHexToBytes("pub", GetJsonStr(info["pub"], "pub"));
+  const Bytes key = ArgByteHexToBytes("pub", GetJsonStr(info["pub"], "pub"));
   if (key.size() != pubSize) {
     AddErrTrail(
         "GenPubEncode_ATOM", 1156, 1000,

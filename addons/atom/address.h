@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/bytes.h"
 
@@ -27,6 +28,18 @@ int GetSignerAddr(const Json::Value& wallet, const std::string& prefix, std::str
 
 // The first key of a "pubs" list, which must have the expected length.
 int GetPub(const Json::Value& pubs, uint32_t expectedLen, Bytes& out);
+
+// Why the address `text` of the request member `name`, which must be an
+// address with `prefix` ("cosmos1", "cosmosvaloper1"), could name another
+// account than the one meant; empty when it cannot. A text that is no
+// bech32 at all (its checksum does not hold: a mistyped character) names no
+// account, and the chain refuses it. One that is bech32 must be what a chain
+// decodes back to the same text: lower case, the prefix, 20 or 32 bytes
+// with at most 4 padding bits, all zero. So the one typo bech32's checksum
+// lets through, a "q" left out before a final "p", which reads as 19 bytes
+// of another account, is refused. The message reads
+// "<name> is not a <prefix> address (<why>) !!".
+std::string AtomDestinationProblem(std::string_view name, std::string_view text, std::string_view prefix);
 
 // The action handlers; they write "addr" or "encode" into args.
 int GenAddr_ATOM(Json::Value& args);

@@ -1,6 +1,8 @@
 #include "atom/bech32.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include "common/error_chain.h"
 #include "tolvaris/bcm_codec.h"
@@ -51,6 +53,20 @@ uint32_t Polymod(const std::vector<unsigned char>& values) {
   return chk;
 }
 
+constexpr char kCharset[] = "qpzry9x8gf2tvdw0s3jn54khce6mua7l";
+
+// The checksum's polymod over the HRP's expansion, the values and six zeros
+// (appended by the caller when it encodes).
+uint32_t HrpPolymod(std::string_view hrp, const std::vector<unsigned char>& values) {
+  std::vector<unsigned char> all;
+  all.reserve(hrp.size() * 2 + 1 + values.size());
+  for (char c : hrp) all.push_back(static_cast<unsigned char>(c) >> 5);
+  all.push_back(0);
+  for (char c : hrp) all.push_back(static_cast<unsigned char>(c) & 31);
+  all.insert(all.end(), values.begin(), values.end());
+  return Polymod(all);
+}
+
 }  // namespace
 
 int GenerateATOMBech32CheckSum(const std::string& prefix, const std::vector<unsigned char>& values,
@@ -60,14 +76,9 @@ int GenerateATOMBech32CheckSum(const std::string& prefix, const std::vector<unsi
     return 1;
   }
   const std::string_view hrp(prefix.data(), prefix.size() - 1);
-  std::vector<unsigned char> all;
-  all.reserve(hrp.size() * 2 + 1 + values.size() + 6);
-  for (char c : hrp) all.push_back(static_cast<unsigned char>(c) >> 5);
-  all.push_back(0);
-  for (char c : hrp) all.push_back(static_cast<unsigned char>(c) & 31);
-  all.insert(all.end(), values.begin(), values.end());
-  all.insert(all.end(), 6, 0);
-  const uint32_t chk = Polymod(all) ^ 1;
+  std::vector<unsigned char> padded(values);
+  padded.insert(padded.end(), 6, 0);
+  const uint32_t chk = HrpPolymod(hrp, padded) ^ 1;
   for (int i = 0; i < 6; ++i) out.push_back(static_cast<unsigned char>((chk >> (5 * (5 - i))) & 31));
   return 0;
 }
@@ -100,4 +111,28 @@ int GenerateATOMBech32Encode(const std::string& prefix, const std::vector<unsign
   chars.resize(charCount);
   out = prefix + chars;
   return 0;
+}
+
+bool DecodeATOMBech32(std::string_view text, std::string& hrp, std::vector<unsigned char>& values) {
+  const size_t sep = text.rfind('1');
+  if (sep == std::string_view::npos || sep == 0 || text.size() - sep - 1 < 6) return false;
+  std::string lower;
+  lower.reserve(sep);
+  for (char c : text.substr(0, sep)) {
+    if (c < 33 || c > 126) return false;
+    lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::vector<unsigned char> data;
+  data.reserve(text.size() - sep - 1);
+  for (char c : text.substr(sep + 1)) {
+    const char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const char* at = l == '\0' ? nullptr : std::strchr(kCharset, l);
+    if (at == nullptr) return false;
+    data.push_back(static_cast<unsigned char>(at - kCharset));
+  }
+  if (HrpPolymod(lower, data) != 1) return false;
+  data.resize(data.size() - 6);
+  hrp = std::move(lower);
+  values = std::move(data);
+  return true;
 }

@@ -30,4 +30,12 @@ int GenerateATOMBech32CheckSum(const std::string& prefix, const std::vector<unsi
 // prefix + the payload in 5-bit characters + the checksum. Returns 0 or 1.
 int GenerateATOMBech32Encode(const std::string& prefix, const std::vector<unsigned char>& payload, std::string& out);
 
+// A text read as bech32 in either case, as a chain's decoder reads it before
+// it looks at case, prefix or length: true with the HRP (lower-cased, without
+// the separator) and the 5-bit data values (the checksum left off); false
+// for no bech32 text (no separator "1", an HRP character outside 33..126,
+// a data character outside the set, fewer than six data characters, or a
+// bech32 checksum that does not hold).
+bool DecodeATOMBech32(std::string_view text, std::string& hrp, std::vector<unsigned char>& values);
+
 #endif

@@ -1,6 +1,7 @@
 #include "atom/message.h"
 
 #include <initializer_list>
+#include <string_view>
 
 #include "atom/address.h"
 #include "text/text.h"
@@ -51,7 +52,46 @@ AminoValue Message(const char* type, AminoValue value) {
   return AminoValue::Object().Add("type", AminoValue::Text(type)).Add("value", std::move(value));
 }
 
+// The minimum self-delegation of a validator, an amount.
+std::string MinSelfDelegationProblem(const Json::Value& value) {
+  return AtomNumberProblem("value.min_self_delegation", GetJsonStr(value["min_self_delegation"], "min_self_delegation"),
+                           AtomNumber::k256Bits);
+}
+
+// Records `why` under the builder's name and line when it is not empty.
+bool Refused(const char* function, uint32_t line, const std::string& why) {
+  if (why.empty()) return false;
+  AddErrTrail(function, line, 1000, why);
+  return true;
+}
+
+// The amount of a coin object {"amount", "denom"}, named `name` + ".amount".
+std::string CoinProblem(const std::string& name, const Json::Value& coin) {
+  return AtomNumberProblem(name + ".amount", GetJsonStr(coin["amount"], "amount"), AtomNumber::k256Bits);
+}
+
+// A destination member of `value`, an address with `prefix`.
+std::string DestinationProblem(const Json::Value& value, const char* key, const char* prefix) {
+  return AtomDestinationProblem(std::string("value.") + key, GetJsonStr(value[key], key), prefix);
+}
+
+// 2^64 - 1 and 2^256 - 1, the largest numbers of each size.
+constexpr std::string_view kMax64 = "18446744073709551615";
+constexpr std::string_view kMax256 =
+    "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+
 }  // namespace
+
+std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit) {
+  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digitsOnly || (text.size() > 1 && text[0] == '0'))
+    return std::string(name) + " is not a canonical unsigned decimal !!";
+  const std::string_view max = limit == AtomNumber::k64Bits ? kMax64 : kMax256;
+  // Canonical texts compare as numbers by length, then digit by digit.
+  if (text.size() > max.size() || (text.size() == max.size() && text > max))
+    return std::string(name) + (limit == AtomNumber::k64Bits ? " does not fit 64 bits !!" : " does not fit 256 bits !!");
+  return "";
+}
 
 std::string AtomAccountKey(const std::string& address) {
   const size_t sep = address.rfind('1');
@@ -74,6 +114,9 @@ int MakeMsgSend(const Json::Value& msg, AminoValue& out, std::string& signer) {
   if (!IsSignerWallet(wallet)) return Refuse(kName, 418, kWalletMessage);
   if (!IsOneCoinList(value["amount"]) || !value["to_address"].isString())
     return Refuse(kName, 426, "value[amount[{}],to_address] is not support !!");
+  if (Refused(kName, 428, CoinProblem("value.amount[0]", value["amount"][0])) ||
+      Refused(kName, 430, DestinationProblem(value, "to_address", "cosmos1")))
+    return 1;
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(kName, 440, "GetSignerAddr Error !!");
   out = Message("cosmos-sdk/MsgSend", AminoValue::Object()
                                           .Add("amount", AminoValue::Array().Push(Coin(value["amount"][0])))
@@ -97,12 +140,16 @@ int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string&
   if (!IsDescription(value["description"])) return Refuse(kName, 578, kDescriptionMessage);
   if (!HasStrings(value["value"], {"amount", "denom"}))
     return Refuse(kName, 585, "value{amount,denom} is not support !!");
+  if (Refused(kName, 587, CoinProblem("value.value", value["value"])) ||
+      Refused(kName, 589, MinSelfDelegationProblem(value)))
+    return 1;
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(kName, 594, "GetSignerAddr(wallet) Error !! ");
   std::string valoper;
   if (GetSignerAddr(wallet, "cosmosvaloper1", valoper) != 0) return Refuse(kName, 600, "GetSignerAddr(stake) Error !! ");
   std::string conspub;
   if (GenerateATOMPubEncode(3, "cosmosvalconspub1",
-                            ArgHexToBytes("valconspub", GetJsonStr(wallet["valconspub"], "valconspub")), conspub) != 0)
+                            ArgByteHexToBytes("valconspub", GetJsonStr(wallet["valconspub"], "valconspub")),
+                            conspub) != 0)
     return Refuse(kName, 606, "GenerateATOMPubEncode(stake) Error !! ");
   out = Message("cosmos-sdk/MsgCreateValidator",
                 AminoValue::Object()
@@ -128,6 +175,7 @@ int MakeMsgEditValidator(const Json::Value& msg, AminoValue& out, std::string& s
       !value["min_self_delegation"].isString())
     return Refuse(kName, 652, "value[commission_rate,description{},min_self_delegation] is not support !!");
   if (!IsDescription(value["description"])) return Refuse(kName, 660, kDescriptionMessage);
+  if (Refused(kName, 662, MinSelfDelegationProblem(value))) return 1;
   if (GetSignerAddr(wallet, "cosmosvaloper1", signer) != 0) return Refuse(kName, 667, "GetSignerAddr Error !!");
   // "Description" with a capital D is the key this chain generation reads.
   out = Message("cosmos-sdk/MsgEditValidator", AminoValue::Object()
@@ -145,6 +193,8 @@ namespace {
 struct StakeMessage {
   const char* name;
   const char* type;
+  // amountLine + 2 and + 4: the amount and a validator address that cannot
+  // be signed as written.
   uint32_t walletLine, valueLine, amountLine, addressLine;
   const char* valueMessage;
   const char* validators[2];  // the second may be null
@@ -197,6 +247,11 @@ int MakeStakeMessage(const StakeMessage& m, const Json::Value& msg, AminoValue& 
   for (const char* k : m.validators) hasValidators = hasValidators && (k == nullptr || value[k].isString());
   if (!value["amount"].isObject() || !hasValidators) return Refuse(m.name, m.valueLine, m.valueMessage);
   if (!HasStrings(value["amount"], {"amount", "denom"})) return Refuse(m.name, m.amountLine, kAmountMessage);
+  // The reward withdrawal's amount is not signed, so it is not read.
+  if (m.writesAmount && Refused(m.name, m.amountLine + 2, CoinProblem("value.amount", value["amount"]))) return 1;
+  for (const char* k : m.validators) {
+    if (k != nullptr && Refused(m.name, m.amountLine + 4, DestinationProblem(value, k, "cosmosvaloper1"))) return 1;
+  }
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(m.name, m.addressLine, "GetSignerAddr Error !!");
   AminoValue body = AminoValue::Object();
   if (m.writesAmount) body.Add("amount", Coin(value["amount"]));
@@ -240,6 +295,7 @@ int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out,
       return Refuse(kName, 487, kWalletMessage);
     const Json::Value& coin = input["coins"][0];
     if (!HasStrings(coin, {"amount", "denom"})) return Refuse(kName, 494, kUnknown);
+    if (Refused(kName, 496, CoinProblem("value.inputs[" + std::to_string(k) + "].coins[0]", coin))) return 1;
     std::string address;
     if (GetSignerAddr(wallet, "cosmos1", address) != 0) return Refuse(kName, 501, kUnknown);
     AddAtomSigner(signers, address, message, k, true);
@@ -255,6 +311,11 @@ int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out,
       return Refuse(kName, 523, kUnknown);
     const Json::Value& coin = output["coins"][0];
     if (!HasStrings(coin, {"amount", "denom"})) return Refuse(kName, 530, kUnknown);
+    const std::string name = "value.outputs[" + std::to_string(k) + "]";
+    if (Refused(kName, 532, CoinProblem(name + ".coins[0]", coin)) ||
+        Refused(kName, 534,
+                AtomDestinationProblem(name + ".address", GetJsonStr(output["address"], "address"), "cosmos1")))
+      return 1;
     outs.Push(AminoValue::Object()
                   .Add("address", Text(output, "address"))
                   .Add("coins", AminoValue::Array().Push(Coin(coin))));

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atom/amino_json.h"
@@ -30,6 +31,19 @@ std::string AtomAccountKey(const std::string& address);
 
 // Adds a signer unless its account is there already.
 void AddAtomSigner(AtomSigners& signers, const std::string& address, size_t message, size_t input, bool isInput);
+
+// The largest numbers a chain decodes from a sign document: account
+// numbers, sequences and gas are 64-bit, amounts 256-bit integers.
+enum class AtomNumber { k64Bits, k256Bits };
+
+// Why the number text of the request member `name` cannot be signed as
+// written, or empty when it can. The chain decodes the numbers of a
+// transaction and rebuilds the sign document from them in canonical form
+// (digits only, no leading zero but "0" itself), so a signature over any
+// other text (" 5", "0100", "+1", "1.0") can never verify; nor over a number
+// the chain cannot decode. The message reads "<name> is not a canonical
+// unsigned decimal !!" or "<name> does not fit 64 bits !!" (256 bits).
+std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit);
 
 // Single-signer builders: the message object and its signer's address.
 int MakeMsgSend(const Json::Value& msg, AminoValue& out, std::string& signer);

@@ -1,5 +1,7 @@
 #include "atom/signing.h"
 
+#include <utility>
+
 #include "text/text.h"
 #include "common/base64_text.h"
 #include "common/error_chain.h"
@@ -69,6 +71,10 @@ int GenerateATOMMSGSignature(const Json::Value& wallet, const std::string& chain
   const std::string accnum = GetJsonStr(wallet["accnum"], "accnum");
   const std::string seq = GetJsonStr(wallet["seq"], "seq");
   if (!IsValidUtf8(accnum) || !IsValidUtf8(seq)) return Refuse(kName, 287, "accnum or seq is not valid UTF-8 !!");
+  for (const auto& [name, text] : {std::pair{"wallet.accnum", &accnum}, std::pair{"wallet.seq", &seq}}) {
+    const std::string why = AtomNumberProblem(name, *text, AtomNumber::k64Bits);
+    if (!why.empty()) return Refuse(kName, 289, why);
+  }
   uint32_t algo = 0;
   Bytes pri;
   if (GetSignerPri(wallet, algo, pri) != 0) return Refuse(kName, 292, kUnknown);
@@ -119,6 +125,15 @@ int GenTx2_ATOM(Json::Value& args) {
   if (!feeInfo["gas"].isString()) return Refuse(kName, 1202, "fee{gas} is not support format");
   const std::string feeAmount = GetJsonStr(feeInfo["amount"], "amount");
   const std::string feeDenom = GetJsonStr(feeInfo["denom"], "denom");
+  const std::string gas = GetJsonStr(feeInfo["gas"], "gas");
+  // What goes into the sign documents (an amount without a denomination
+  // does not) must be signed as the chain writes it back.
+  std::string why = AtomNumberProblem("fee.gas", gas, AtomNumber::k64Bits);
+  if (!why.empty()) return Refuse(kName, 1204, why);
+  if (!feeAmount.empty() && !feeDenom.empty()) {
+    why = AtomNumberProblem("fee.amount", feeAmount, AtomNumber::k256Bits);
+    if (!why.empty()) return Refuse(kName, 1206, why);
+  }
   AminoValue feeCoins = AminoValue::Array();
   if (!feeAmount.empty() && !feeDenom.empty()) {
     feeCoins.Push(
@@ -126,7 +141,7 @@ int GenTx2_ATOM(Json::Value& args) {
   }
   AminoValue fee = AminoValue::Object()
                        .Add("amount", std::move(feeCoins))
-                       .Add("gas", AminoValue::Text(GetJsonStr(feeInfo["gas"], "gas")));
+                       .Add("gas", AminoValue::Text(gas));
 
   AminoValue msgs = AminoValue::Array();
   AtomSigners signers;

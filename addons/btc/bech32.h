@@ -5,6 +5,7 @@
 // hold one value (0-31) per byte. Neither can fail; both return 0.
 
 #include <string>
+#include <string_view>
 
 #include "common/bytes.h"
 
@@ -15,5 +16,14 @@ int GenerateBTCBech32CheckSum(const std::string& hrp, const Bytes& values, Bytes
 // Cash addresses: `prefix` with its ":" ("bitcoincash:"). Appends eight
 // values to `checksum`.
 int GenerateCashAddrCheckSum(const std::string& prefix, const Bytes& values, Bytes& checksum);
+
+// Whether 5-bit values regroup into whole bytes as both formats write them:
+// the bits left after the last whole byte are at most 4 and all zero. A
+// value cut off or added at the end leaves 5 or more, or set bits, and so is
+// never read as other bytes.
+bool HasCleanPadding(const Bytes& values);
+
+// Whether the text holds an upper-case letter A-Z.
+bool HasUpperCase(std::string_view text);
 
 #endif

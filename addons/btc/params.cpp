@@ -124,6 +124,25 @@ int GetAddrTypeInfo(const std::string& coin, const std::string& network, const s
   return kAddrUnsupported;
 }
 
+int GetLegacyVersionType(const std::string& coin, unsigned char version, const char*& name, bool& test) {
+  const CoinRow* coinRow = FindCoin(coin);
+  if (coinRow == nullptr) return kAddrUnsupported;
+  for (const AddrTypeRow& row : kAddrTypes) {
+    // The wrapped segwit types share the P2SH versions: a decoded address
+    // cannot tell them from P2SH.
+    if (row.code != kAddrP2PKH && row.code != kAddrP2SH && row.code != kAddrP2PKH_BitPay &&
+        row.code != kAddrP2SH_BitPay)
+      continue;
+    const Prefixes& cell = row.cells[coinRow->column];
+    if (!cell.supported || cell.mainText != nullptr) continue;
+    if (version != cell.mainVersion && version != cell.testVersion) continue;
+    name = row.name;
+    test = version == cell.testVersion;
+    return row.code;
+  }
+  return kAddrUnsupported;
+}
+
 int IsHRPStr(const std::string& coin, const std::string& prefix) {
   const CoinRow* row = FindCoin(coin);
   if (row == nullptr || prefix == row->hrp || prefix == row->hrpTest) return 0;
@@ -183,6 +202,16 @@ bool IsDecimalInRange(std::string_view decimal, unsigned width) {
   if (!std::all_of(decimal.begin(), decimal.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   if (decimal.size() != max.size()) return decimal.size() < max.size();
   return decimal <= max;
+}
+
+void CheckByteHexDigits(std::string_view name, std::string_view text) {
+  if (IsHexText(text)) ArgByteHexToBytes(name, text);
+}
+
+Bytes ReadByteHex(std::string_view name, std::string_view text) {
+  Bytes bytes = ArgHexToBytes(name, text);
+  CheckByteHexDigits(name, text);
+  return bytes;
 }
 
 std::string BoolToStr(bool value) { return value ? "TRUE" : "FALSE"; }

@@ -52,6 +52,13 @@ enum AddrTypeCode : int {
 int GetAddrTypeInfo(const std::string& coin, const std::string& network, const std::string& addrType,
                     unsigned char& hashKind, Bytes& prefix);
 
+// The legacy (Base58Check) address type of a version byte for a coin: the
+// first of the rows P2PKH, P2SH, P2PKH(BITPAY), P2SH(BITPAY) that has the
+// version on the main or the test network. Sets `name` to the row's name
+// (which is the decoded "addrtype") and `test` to the network it belongs to.
+// kAddrUnsupported, touching neither, when the coin has no such version.
+int GetLegacyVersionType(const std::string& coin, unsigned char version, const char*& name, bool& test);
+
 // 0 when the bech32 or cash prefix belongs to the coin; 1 with IsHRPStr:<line>
 // recorded otherwise. Any other coin text passes unchecked.
 int IsHRPStr(const std::string& coin, const std::string& prefix);
@@ -72,6 +79,15 @@ Bytes MakeLEBytes(const std::string& decimal, unsigned width, const std::string&
 // True when the text is unsigned decimal digits (the empty text included)
 // that fit in `width` (4 or 8) bytes; leading zeros count towards the length.
 bool IsDecimalInRange(std::string_view decimal, unsigned width);
+// Hex texts that stand for bytes of a fixed meaning (a key, a transaction
+// id, a script, a signature, a hash), where a digit left out would name other
+// bytes. CheckByteHexDigits applies the odd-digit rule of ArgByteHexToBytes
+// to a hex text (throws ArgumentRefused "<name> has an odd number of hex
+// digits"), and leaves any other text to the caller's own reading.
+// ReadByteHex reads the text: one that is not hex is refused as ArgHexToBytes
+// refuses it, then the odd-digit rule.
+void CheckByteHexDigits(std::string_view name, std::string_view text);
+Bytes ReadByteHex(std::string_view name, std::string_view text);
 // "TRUE" or "FALSE".
 std::string BoolToStr(bool value);
 

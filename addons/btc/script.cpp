@@ -44,6 +44,24 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The refusals of a destination that names it: "dest[<dest>]<what> !!".
+void RefuseDest(const char* function, uint32_t line, const std::string& dest, const char* what) {
+  AddErrTrail(function, line, 1000, "dest[" + dest + "]" + what + " !!");
+}
+
+// 0 when the destination belongs to the request's network; else 1 with the
+// refusal recorded.
+int CheckNetwork(const char* function, uint32_t line, const std::string& dest, bool destTest, bool requestTest) {
+  if (destTest == requestTest) return 0;
+  RefuseDest(function, line, dest, requestTest ? " is not a test network address" : " is not a main network address");
+  return 1;
+}
+
+// The output script of a legacy address type (P2PKH or P2SH, BitPay or not).
+Bytes LegacyScript(int code, const Bytes& hash) {
+  return code == kAddrP2PKH || code == kAddrP2PKH_BitPay ? P2PKHScript(hash) : P2SHScript(hash);
+}
+
 // Base58Check payload of a legacy address; false unless it is 21 bytes.
 bool DecodeLegacy(const std::string& dest, Bytes& payload) {
   payload.assign(dest.size() * 2, 0);
@@ -135,7 +153,7 @@ int MatchForm(const ScriptForm& form, const Bytes& data, const Bytes& script) {
 
 }  // namespace
 
-int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec) {
+int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec, const std::string& network) {
   const Json::Value& out = output;
   std::string dest;
   try {
@@ -151,14 +169,21 @@ int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec) {
     AddErrTrail("MakeScriptPub", 514, 1000, "invalid coin spec info !!");
     return 1;
   }
-  if (coin == "bch" || coin == "bsv") return MakeScriptPubCash(output, coinSpec);
+  if (coin == "bch" || coin == "bsv") return MakeScriptPubCash(output, coinSpec, network);
+  const bool requestTest = network == "test";
 
-  if (!StartsWith(dest, hrp) && StartsWith(dest, hrpTest)) hrp = hrpTest;
+  const bool destTest = !StartsWith(dest, hrp) && StartsWith(dest, hrpTest);
+  if (destTest) hrp = hrpTest;
   if (StartsWith(dest, hrp)) {
     const std::string data = dest.substr(hrp.size());
     // The witness version and the six checksum values at least.
     if (data.size() < 7) {
       AddErrTrail("MakeScriptPub", 573, 1000, "bech32 addr[" + dest + "] is invalid !!");
+      return 1;
+    }
+    // The prefix matched in lower case, so a capital is a mixed-case text.
+    if (HasUpperCase(data)) {
+      RefuseDest("MakeScriptPub", 531, dest, " is invalid(mixed case)");
       return 1;
     }
     Bytes values;
@@ -178,8 +203,13 @@ int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec) {
       AddErrTrail("MakeScriptPub", 556, 1000, "Bech32 is invalid(checksum) !!");
       return 1;
     }
+    const Bytes programValues(values.begin() + 1, values.end());
+    if (!HasCleanPadding(programValues)) {
+      RefuseDest("MakeScriptPub", 561, dest, " is invalid(padding)");
+      return 1;
+    }
     Bytes program;
-    if (!FromFiveBit(Bytes(values.begin() + 1, values.end()), program)) {
+    if (!FromFiveBit(programValues, program)) {
       AddErrTrail("MakeScriptPub", 564, 2000, "BCMConvBitToBit Error !!");
       return 1;
     }
@@ -188,6 +218,7 @@ int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec) {
       AddErrTrail("MakeScriptPub", 573, 1000, "bech32 addr[" + dest + "] is invalid !!");
       return 1;
     }
+    if (CheckNetwork("MakeScriptPub", 576, dest, destTest, requestTest) != 0) return 1;
     Bytes script(1, 0x00);
     const Bytes pushed = MakeVarBytes(program);
     script.insert(script.end(), pushed.begin(), pushed.end());
@@ -200,34 +231,36 @@ int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec) {
     AddErrTrail("MakeScriptPub", 585, 2000, "[" + dest + "] BCMGenBase58CheckDecode Error !!");
     return 1;
   }
-  const unsigned char v = payload[0];
-  const Bytes hash(payload.begin() + 1, payload.end());
-  const bool p2pkh = (coin == "btc" && (v == 0x00 || v == 0x6F)) || (coin == "ltc" && (v == 0x30 || v == 0x6F)) ||
-                     (coin == "btg" && (v == 0x26 || v == 0x6F));
-  const bool p2sh = (coin == "btc" && (v == 0x05 || v == 0xC4)) || (coin == "ltc" && (v == 0x32 || v == 0x3A)) ||
-                    (coin == "btg" && (v == 0x17 || v == 0xC4));
-  if (p2pkh) {
-    SetOutput(output, "P2PKH", hash, P2PKHScript(hash));
-  } else if (p2sh) {
-    SetOutput(output, "P2SH", hash, P2SHScript(hash));
-  } else {
+  const char* type = nullptr;
+  bool versionTest = false;
+  const int code = GetLegacyVersionType(coin, payload[0], type, versionTest);
+  if (code == kAddrUnsupported) {
     AddErrTrail("MakeScriptPub", 611, 1000, coin + "legacy addr[" + dest + "] is invalid !!");
     return 1;
   }
+  if (CheckNetwork("MakeScriptPub", 614, dest, versionTest, requestTest) != 0) return 1;
+  const Bytes hash(payload.begin() + 1, payload.end());
+  SetOutput(output, type, hash, LegacyScript(code, hash));
   return 0;
 }
 
-int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec) {
+int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec, const std::string& network) {
   const Json::Value& out = output;
   const std::string dest = GetJsonStr(out["dest"], "dest");
   std::string prefix = GetJsonStr(coinSpec["bech32hrp"]);
   const std::string prefixTest = GetJsonStr(coinSpec["bech32hrptest"]);
-  if (!StartsWith(dest, prefix) && StartsWith(dest, prefixTest)) prefix = prefixTest;
+  const bool requestTest = network == "test";
+  const bool destTest = !StartsWith(dest, prefix) && StartsWith(dest, prefixTest);
+  if (destTest) prefix = prefixTest;
   if (StartsWith(dest, prefix)) {
     const std::string data = dest.substr(prefix.size());
     // One value and the eight checksum values at least.
     if (data.size() < 9) {
       AddErrTrail("MakeScriptPubCash", 222, 1000, "bech32 addr[" + dest + "] is invalid !!");
+      return 1;
+    }
+    if (HasUpperCase(data)) {
+      RefuseDest("MakeScriptPubCash", 187, dest, " is invalid(mixed case)");
       return 1;
     }
     Bytes values;
@@ -243,6 +276,10 @@ int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec) {
       AddErrTrail("MakeScriptPubCash", 207, 1000, "Bech32 is invalid(checksum) !!");
       return 1;
     }
+    if (!HasCleanPadding(values)) {
+      RefuseDest("MakeScriptPubCash", 212, dest, " is invalid(padding)");
+      return 1;
+    }
     Bytes payload;
     if (!FromFiveBit(values, payload)) {
       AddErrTrail("MakeScriptPubCash", 215, 2000, "BCMConvBitToBit Error !!");
@@ -254,6 +291,7 @@ int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec) {
       AddErrTrail("MakeScriptPubCash", 222, 1000, "bech32 addr[" + dest + "] is invalid !!");
       return 1;
     }
+    if (CheckNetwork("MakeScriptPubCash", 225, dest, destTest, requestTest) != 0) return 1;
     const Bytes hash(payload.begin() + 1, payload.end());
     if (payload[0] == 0x00)
       SetOutput(output, "P2PKH(CASH)", hash, P2PKHScript(hash));
@@ -267,16 +305,16 @@ int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec) {
     AddErrTrail("MakeScriptPubCash", 243, 2000, "[" + dest + "] BCMGenBase58CheckDecode Error !!");
     return 1;
   }
-  const unsigned char v = payload[0];
-  const Bytes hash(payload.begin() + 1, payload.end());
-  if (v == 0x00 || v == 0x6F || v == 0x1C) {
-    SetOutput(output, v == 0x1C ? "P2PKH(BITPAY)" : "P2PKH", hash, P2PKHScript(hash));
-  } else if (v == 0x05 || v == 0xC4 || v == 0x28) {
-    SetOutput(output, v == 0x28 ? "P2SH(BITPAY)" : "P2SH", hash, P2SHScript(hash));
-  } else {
+  const char* type = nullptr;
+  bool versionTest = false;
+  const int code = GetLegacyVersionType(GetJsonStr(coinSpec["coin"]), payload[0], type, versionTest);
+  if (code == kAddrUnsupported) {
     AddErrTrail("MakeScriptPubCash", 262, 1000, "legacy addr[" + dest + "] is invalid !!");
     return 1;
   }
+  if (CheckNetwork("MakeScriptPubCash", 265, dest, versionTest, requestTest) != 0) return 1;
+  const Bytes hash(payload.begin() + 1, payload.end());
+  SetOutput(output, type, hash, LegacyScript(code, hash));
   return 0;
 }
 

@@ -12,10 +12,14 @@
 #include "common/bytes.h"
 
 // Decodes output "dest" for the coin of `coinSpec` (GetCoinSpec) and sets
-// "addrtype", "keyhash" and "scriptpub" ("0x" hex) in `output`.
-int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec);
+// "addrtype", "keyhash" and "scriptpub" ("0x" hex) in `output`. `network` is
+// the request's ("test", or "main" for any other text, as GetNetwork gives
+// it): an address of the other network is refused. A bech32 or cash address
+// is read by its format's rules: one case throughout, and at most 4 zero
+// bits of padding after the last whole byte.
+int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec, const std::string& network);
 // The same for bch and bsv (cash and legacy addresses); MakeScriptPub calls it.
-int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec);
+int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec, const std::string& network);
 
 // 0 when the script is exactly OP_m, n pushes of 33-byte (02/03) or 65-byte
 // (04) keys, all of one length, OP_n, OP_CHECKMULTISIG, 1 <= m <= n <= 16.

@@ -42,6 +42,27 @@ bool UsesSegwitDigest(const Json::Value& txinfo, const Json::Value& input) {
   return false;
 }
 
+// The outputs may not spend more than the inputs hold. An input's amount is
+// known when its signature covers it (the segwit digest), or when the caller
+// wrote one; a "prevalue" of "0" on an input of the legacy digest, which does
+// not cover it, stands for an amount not at hand, and the outputs are then
+// not checked: the missing amount may pay for them. 0, or 1 with the refusal
+// recorded. The amounts passed the money-supply checks, so no sum overflows.
+int CheckOutputsCovered(const Json::Value& txinfo) {
+  uint64_t in = 0, out = 0;
+  for (const Json::Value& input : txinfo["input"]) {
+    const uint64_t amount = StrToUInt64(GetJsonStr(input["prevalueOri"]));
+    if (amount == 0 && !UsesSegwitDigest(txinfo, input)) return 0;
+    in += amount;
+  }
+  for (const Json::Value& output : txinfo["output"]) out += StrToUInt64(GetJsonStr(output["valueOri"]));
+  if (out <= in) return 0;
+  AddErrTrail("GenerateBTCUnsignedTx", 1511, kCode,
+              "sum of output value[" + std::to_string(out) + "] is over sum of input prevalue[" + std::to_string(in) +
+                  "] !!");
+  return 1;
+}
+
 bool DoubleSha256(const Bytes& data, Bytes& out) { return GenerateLoopHash(data, {1, 1}, out) == 0; }
 
 // What the preimages of one transaction share, read from its JSON once: the
@@ -174,7 +195,6 @@ int StoreSignatureHash(const Bytes& pre, Json::Value& signinfo) {
 
 int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const std::string& coin,
                           Json::Value& signinfos) {
-  (void)network;  // nothing of the digest depends on the network
   if (!txinfo.isObject() || !txinfo["input"].isArray() || txinfo["input"].empty() || !txinfo["output"].isArray() ||
       txinfo["output"].empty()) {
     AddErrTrail("GenerateBTCUnsignedTx", 1478, kCode, "txinfo is invalid(format) !!");
@@ -192,7 +212,7 @@ int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const
     AddErrTrail("GenerateBTCUnsignedTx", 1487, kCode, OverRelayLimitMessage(limits));
     return 1;
   }
-  if (ReadyForUseJson(txinfo) != 0) {
+  if (ReadyForUseJson(txinfo, network) != 0) {
     AddErrTrail("GenerateBTCUnsignedTx", 1490, kCode, "ReadyForUseJson Error !!");
     return 1;
   }
@@ -225,6 +245,7 @@ int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const
     signinfos[i] = entry;
   }
   txinfo["input"].swap(inputs);
+  if (CheckOutputsCovered(txinfo) != 0) return 1;
   // MakeUnsignedTx and MakeSignatureHash for every input, over parts read
   // once and without the preimage's round trip through hex text.
   const Json::Value& prepared = txinfo["input"];

@@ -8,9 +8,11 @@
 
 #include <string>
 
-// Prepares the caller's txinfo in place for coin `coin` and fills
-// `signinfos` (an array, one sign-info entry per input: "needsig",
-// "signaturehash", "signinfo"). 0, or 1 with an entry in the error chain.
+// Prepares the caller's txinfo in place for coin `coin` on `network` (the
+// request's, "test" or "main": every destination must belong to it) and
+// fills `signinfos` (an array, one sign-info entry per input: "needsig",
+// "signaturehash", "signinfo"). Outputs above the inputs' known amounts are
+// refused. 0, or 1 with an entry in the error chain.
 int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const std::string& coin,
                           Json::Value& signinfos);
 

@@ -101,7 +101,7 @@ const UtxoRow* MatchRow(const UtxoRow (&rows)[N], const Bytes& data, const Bytes
 
 }  // namespace
 
-int ReadyForUseJson(Json::Value& txinfo) {
+int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
   if (!txinfo.isObject() || !txinfo["input"].isArray() || !txinfo["output"].isArray()) {
     AddErrTrail("ReadyForUseJson", 1360, kCode, "txinfo is invalid(format) !!");
     return 1;
@@ -140,6 +140,13 @@ int ReadyForUseJson(Json::Value& txinfo) {
       return 1;
     }
     const std::string prehex = in["prehex"].asString();
+    // A digit left out would shift every byte of the transaction id.
+    try {
+      CheckByteHexDigits("prehex", prehex);
+    } catch (const ArgumentRefused& e) {
+      AddErrTrail("ReadyForUseJson", 1380, kCode, Indexed("input", i, " ") + e.what() + " !!");
+      return 1;
+    }
     if (HexToBytes(prehex).size() != 32) {
       AddErrTrail("ReadyForUseJson", 1382, kCode, Indexed("input", i, " prehex[" + prehex + "] size is not 32 byte !!"));
       return 1;
@@ -163,6 +170,11 @@ int ReadyForUseJson(Json::Value& txinfo) {
     }
 
     const std::string prevalue = in["prevalue"].asString();
+    // An amount nobody wrote is not read as 0: a segwit signature covers it.
+    if (prevalue.empty()) {
+      AddErrTrail("ReadyForUseJson", 1396, kCode, Indexed("input", i, " prevalue is empty !!"));
+      return 1;
+    }
     if (!IsDecimalInRange(prevalue, 8)) {
       AddErrTrail("ReadyForUseJson", 1398, kCode, Indexed("input", i, " prevalue[" + prevalue + "] is invalid !!"));
       return 1;
@@ -184,6 +196,10 @@ int ReadyForUseJson(Json::Value& txinfo) {
       return 1;
     }
     const std::string value = out["value"].asString();
+    if (value.empty()) {
+      AddErrTrail("ReadyForUseJson", 1421, kCode, Indexed("output", i, " value is empty !!"));
+      return 1;
+    }
     if (!IsDecimalInRange(value, 8)) {
       AddErrTrail("ReadyForUseJson", 1423, kCode, Indexed("output", i, " value[" + value + "] is invalid !!"));
       return 1;
@@ -191,7 +207,7 @@ int ReadyForUseJson(Json::Value& txinfo) {
     if (AddAmount(outputSum, value, Indexed("output", i, " value[" + value + "]"), *limits) != 0) return 1;
     out["value"] = BytesToHex(MakeLEBytes(value, 8, "0x0000000000000000"));
     out["valueOri"] = value;
-    if (MakeScriptPub(out, coinSpec) != 0) {
+    if (MakeScriptPub(out, coinSpec, network) != 0) {
       AddErrTrail("ReadyForUseJson", 1430, kCode, "MakeScriptPub Error !!");
       return 1;
     }
@@ -208,12 +224,12 @@ int MakeUtxoType(Json::Value& input, Json::Value& signinfo, const std::string& c
     AddErrTrail("MakeUtxoType", 873, kCode, "input[].wallet[pub] is not exist !!");
     return 1;
   }
-  // A spent script or redeem script with a stray character is refused by
-  // name rather than read as no script at all.
-  const Bytes spent = ArgHexToBytes("prespub", GetJsonStr(input["prespub"], "prespub"));
+  // A spent script or redeem script with a stray character or a digit left
+  // out is refused by name rather than read as no script or another one.
+  const Bytes spent = ReadByteHex("prespub", GetJsonStr(input["prespub"], "prespub"));
   Bytes redeem;
   if (IsJsonText(input["redeems"], "redeems")) {
-    redeem = ArgHexToBytes("redeems", GetJsonStr(input["redeems"], "redeems"));
+    redeem = ReadByteHex("redeems", GetJsonStr(input["redeems"], "redeems"));
   } else {
     input["redeems"] = "";
   }

@@ -11,8 +11,9 @@
 #include <string>
 
 // Normalises txinfo in place (txinfo "coinspec" already holds the coin's
-// parameters). 0, or 1 with an entry in the error chain.
-int ReadyForUseJson(Json::Value& txinfo);
+// parameters) for the request's `network` ("test" or "main", as GetNetwork
+// gives it). 0, or 1 with an entry in the error chain.
+int ReadyForUseJson(Json::Value& txinfo, const std::string& network);
 
 // Classifies one normalised input of coin `coin` ("utxotype", "issegwit",
 // "need", "scriptcode") and writes its sign-info entry (`signinfo`, which may

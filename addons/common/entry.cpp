@@ -27,7 +27,7 @@ int Dispatch(const EntrySpec& entrySpec, std::span<const ActionRow> actions, con
              const std::string& request, Json::Value& args) {
   Json::Value root;
   ScopedJsonWipe wipeRoot(root);
-  if (!ParseJson(request, root)) {
+  if (!ParseJson(request, root, entrySpec.numbers)) {
     std::string message;
     // Room for the echo at its longest (every byte a replacement), so the
     // buffer never moves and is wiped on every way out (the chain's own

@@ -14,7 +14,8 @@
 // One call of RunModule_<COIN>:
 // 1. empties the error chain; a null action, addon or request fails with
 //    "param is null" (null-line), a null `out` returns 1 and allocates nothing;
-// 2. parses the request; a request that does not parse fails with
+// 2. parses the request (its numbers as the EntrySpec says); a request that
+//    does not parse fails with
 //    "json parse error(<request, '"' turned into "'", \n \r \t removed>)";
 // 3. takes "action" (text, empty when not a string) and "args" (null when
 //    absent; moved out of the request tree, not copied), and the coin as the
@@ -45,6 +46,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "common/json_io.h"
 
 // A handler reads its inputs from "args", writes its results into it and
 // returns 0, or records its own entries (AddErrTrail) and returns nonzero.
@@ -81,6 +84,7 @@ struct EntrySpec {
   CoinSource coin;
   bool unknownNamesAction;     // "not support action[<name>]", else "not support action"
   bool fixedCode;              // the chain stores 1000 whatever code it is given
+  NumberText numbers;          // how the request's numbers are read
 };
 
 extern const EntrySpec kBtcEntry;

@@ -62,7 +62,7 @@ bool AllTextIsUtf8(const Json::Value& value) {
 
 }  // namespace
 
-bool ParseJson(std::string_view text, Json::Value& root) {
+bool ParseJson(std::string_view text, Json::Value& root, NumberText numbers) {
   // JSON text is UTF-8. The reader does not check it, and the writer turns
   // every ill-formed sequence into U+FFFD, so two keys that differ only there
   // would come back as one key written twice.
@@ -71,7 +71,7 @@ bool ParseJson(std::string_view text, Json::Value& root) {
   // What was read before a failure can hold keys.
   ScopedJsonWipe wipeParsed(parsed);
   try {
-    if (!ReadJsonTree(text, parsed)) return false;
+    if (!ReadJsonTree(text, parsed, numbers == NumberText::kAsWritten)) return false;
   } catch (const Json::Exception&) {
     // jsoncpp's answer to a string value it cannot allocate.
     return false;
@@ -81,10 +81,21 @@ bool ParseJson(std::string_view text, Json::Value& root) {
   return true;
 }
 
-SecureText WriteJson(const Json::Value& value, std::string_view indentation) {
+SecureText WriteJson(const Json::Value& value, std::string_view indentation, NumberText numbers) {
   SecureText text;
-  WriteJsonTree(value, indentation, text);
+  WriteJsonTree(value, indentation, text, numbers == NumberText::kAsWritten);
   return text;
+}
+
+bool HasNumberNotWrittenAsJson(const Json::Value& value) {
+  if (value.isArray() || value.isObject()) {
+    // Recursion is bounded by the reader's nesting limit.
+    for (const Json::Value& child : value)
+      if (HasNumberNotWrittenAsJson(child)) return true;
+    return false;
+  }
+  std::string text;
+  return GetKeptNumberText(value, text) && !IsJsonNumberText(text);
 }
 
 void WipeJson(Json::Value& value) {

@@ -38,6 +38,18 @@ std::string_view GetJsonStrView(const Json::Value& value, std::string_view name 
 // answer is given. False for an `object` that is no object.
 bool HasJsonStrs(const Json::Value& object, std::initializer_list<const char*> keys, std::string_view prefix = "");
 
+// What a number of a document stands for.
+enum class NumberText {
+  // Its value: read into an integer or a double, written as jsoncpp writes
+  // that value (0.1 comes back as 0.10000000000000001).
+  kValue,
+  // The text the caller wrote, for documents whose numbers are signed: read
+  // as above, each number keeping its text (json_reader.h); written as that
+  // text when it is a JSON number. Numbers made by code have no text and are
+  // written by value.
+  kAsWritten,
+};
+
 // Parses `text` into `root` as jsoncpp's CharReaderBuilder would (see
 // json_reader.h): comments allowed, any JSON value as the root, text after
 // the first complete value ignored. False when the text does not
@@ -46,14 +58,20 @@ bool HasJsonStrs(const Json::Value& object, std::initializer_list<const char*> k
 // string in it (a member name included, escapes decoded) is not UTF-8: such
 // a request means different things to different readers. Comments are not
 // kept, so no reply ever carries them.
-bool ParseJson(std::string_view text, Json::Value& root);
+bool ParseJson(std::string_view text, Json::Value& root, NumberText numbers = NumberText::kValue);
 
 // Writes `value` as jsoncpp's StreamWriterBuilder would with the given
 // indentation (see json_writer.h): "" gives one line (success replies), "  "
 // two-space indentation (error replies). Object members come out in key
 // order. The text is wiped wherever it grows or dies. A text that cannot be
 // written whole is no text: std::bad_alloc is thrown.
-SecureText WriteJson(const Json::Value& value, std::string_view indentation);
+SecureText WriteJson(const Json::Value& value, std::string_view indentation,
+                     NumberText numbers = NumberText::kValue);
+
+// Whether a number of the tree was read (NumberText::kAsWritten) from a text
+// that is no JSON number ("+5", "01", "1."): it cannot reach a signed
+// document as written.
+bool HasNumberNotWrittenAsJson(const Json::Value& value);
 
 // Overwrites every string value in the tree with zeros (keys echo through
 // the documents; jsoncpp frees its buffers without wiping them). Member names

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include <locale.h>
 
@@ -42,6 +44,20 @@ constexpr size_t kNameLimit = size_t{1} << 30;
 // Past the text a string object keeps inside itself.
 constexpr size_t kScratchStart = 64;
 
+// Where a number's own text is kept: a block comment after the value.
+constexpr Json::CommentPlacement kNumberTextPlace = Json::commentAfterOnSameLine;
+
+// The token a number was read from, kept on its value. A number token holds
+// digits, a sign, a point and an exponent letter: never "*/".
+void KeepNumberText(Json::Value& value, std::string_view token) {
+  std::string comment;
+  comment.reserve(token.size() + 4);
+  comment += "/*";
+  comment += token;
+  comment += "*/";
+  value.setComment(std::move(comment), kNumberTextPlace);
+}
+
 // Number texts are read in the C locale, whatever the host set.
 locale_t CLocale() {
   static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -52,7 +68,10 @@ class Reader {
  public:
   // The scratch text starts on the heap: a short text kept inside the
   // object would stay behind when the buffer grows out of it.
-  Reader(const char* begin, const char* end) : cur_(begin), end_(end) { scratch_.reserve(kScratchStart); }
+  Reader(const char* begin, const char* end, bool keepNumberText)
+      : cur_(begin), end_(end), keepNumberText_(keepNumberText) {
+    scratch_.reserve(kScratchStart);
+  }
 
   bool Read(Json::Value& root) {
     if (end_ - cur_ >= 3 && std::memcmp(cur_, "\xEF\xBB\xBF", 3) == 0) cur_ += 3;
@@ -201,7 +220,12 @@ class Reader {
     switch (token.type) {
       case Tok::kObjectBegin: return ReadObject(target, depth);
       case Tok::kArrayBegin: return ReadArray(target, depth);
-      case Tok::kNumber: return DecodeNumber(token, target);
+      case Tok::kNumber: {
+        if (!DecodeNumber(token, target)) return false;
+        if (keepNumberText_)
+          KeepNumberText(target, std::string_view(token.start, static_cast<size_t>(token.end - token.start)));
+        return true;
+      }
       case Tok::kString: {
         if (!DecodeString(token)) return false;
         Json::Value text(scratch_.data(), scratch_.data() + scratch_.size());
@@ -420,12 +444,47 @@ class Reader {
 
   const char* cur_;
   const char* end_;
+  const bool keepNumberText_;
   SecureText scratch_;
 };
 
 }  // namespace
 
-bool ReadJsonTree(std::string_view text, Json::Value& root) {
-  Reader reader(text.data(), text.data() + text.size());
+bool ReadJsonTree(std::string_view text, Json::Value& root, bool keepNumberText) {
+  Reader reader(text.data(), text.data() + text.size(), keepNumberText);
   return reader.Read(root);
+}
+
+bool GetKeptNumberText(const Json::Value& value, std::string& text) {
+  const Json::ValueType type = value.type();
+  if (type != Json::intValue && type != Json::uintValue && type != Json::realValue) return false;
+  if (!value.hasComment(kNumberTextPlace)) return false;
+  const std::string comment = value.getComment(kNumberTextPlace);
+  if (comment.size() < 4 || comment.compare(0, 2, "/*") != 0 || comment.compare(comment.size() - 2, 2, "*/") != 0)
+    return false;
+  text.assign(comment, 2, comment.size() - 4);
+  return true;
+}
+
+bool IsJsonNumberText(std::string_view text) {
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const size_t intStart = i;
+  const size_t intDigits = digits();
+  if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0')) return false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
 }

@@ -23,15 +23,36 @@
 // - a NUL byte outside a string ends the text;
 // - values nested 1000 deep at most.
 // Comments are not kept.
+//
+// A number can also keep the text it was read from (`keepNumberText`), for
+// a document whose numbers are signed as the caller wrote them: a double
+// holds 0.1 only as 0.1000000000000000055..., and no double holds
+// 123456789012345678901234567890 at all. The text rides on the value as a
+// block comment after it ("/*0.1*/"), the one place a jsoncpp value has for
+// a text beside its own, so copies of the value keep it too; the add-ons'
+// writer writes it back (json_writer.h), and jsoncpp's own writer would
+// write it as the comment it is, after the value.
 
 #include <json/json.h>
 
+#include <string>
 #include <string_view>
 
 // True when `text` parses; `root` then holds the value. On false `root`
 // holds what was read before the failure (its strings are the caller's to
 // wipe). Throws std::bad_alloc (or jsoncpp's exception for a string it
 // cannot allocate) when memory runs out.
-bool ReadJsonTree(std::string_view text, Json::Value& root);
+bool ReadJsonTree(std::string_view text, Json::Value& root, bool keepNumberText = false);
+
+// The text a number was read from when its tree was read keeping number
+// texts: true with `text` set, else false (a number made by code, or read
+// without keeping, and every value that is no number).
+bool GetKeptNumberText(const Json::Value& value, std::string& text);
+
+// Whether `text` is a number as JSON writes one (RFC 8259): an optional
+// minus, 0 or digits without a leading zero, an optional fraction with
+// digits, an optional exponent with digits. The reader takes more ("+5",
+// "01", "1.", "-"), which no other JSON reader reads as the same number.
+bool IsJsonNumberText(std::string_view text);
 
 #endif

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "common/json_reader.h"
 
 namespace {
 
@@ -122,8 +125,11 @@ void AppendDouble(SecureText& out, double value) {
 
 class Writer {
  public:
-  Writer(std::string_view indentation, SecureText& out)
-      : indentation_(indentation), colon_(indentation.empty() ? ":" : " : "), out_(out) {}
+  Writer(std::string_view indentation, SecureText& out, bool writeKeptNumberText)
+      : indentation_(indentation),
+        colon_(indentation.empty() ? ":" : " : "),
+        out_(out),
+        writeKeptNumberText_(writeKeptNumberText) {}
 
   void Write(const Json::Value& root) {
     indented_ = true;
@@ -144,7 +150,16 @@ class Writer {
     indented_ = false;
   }
 
+  // The text the number was read from, when it is kept and a JSON number.
+  bool WriteKeptNumberText(const Json::Value& value) {
+    std::string text;
+    if (!writeKeptNumberText_ || !GetKeptNumberText(value, text) || !IsJsonNumberText(text)) return false;
+    out_ += text;
+    return true;
+  }
+
   void WriteValue(const Json::Value& value) {
+    if (WriteKeptNumberText(value)) return;
     switch (value.type()) {
       case Json::nullValue: out_ += "null"; break;
       case Json::intValue: AppendInteger(out_, value.asLargestInt()); break;
@@ -206,6 +221,7 @@ class Writer {
   const std::string_view indentation_;
   const std::string_view colon_;
   SecureText& out_;
+  const bool writeKeptNumberText_;
   size_t depth_ = 0;
   // Whether the cursor is known to stand where the next text goes (at the
   // start, or right after a new line and its indentation), as jsoncpp keeps it.
@@ -214,8 +230,9 @@ class Writer {
 
 }  // namespace
 
-void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out) {
-  Writer(indentation, out).Write(value);
+void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out,
+                   bool writeKeptNumberText) {
+  Writer(indentation, out, writeKeptNumberText).Write(value);
 }
 
 void AppendJsonString(SecureText& out, std::string_view text) { AppendQuoted(out, text.data(), text.size()); }

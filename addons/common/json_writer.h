@@ -19,7 +19,10 @@
 // - integers in decimal, doubles with 17 significant digits and ".0" added
 //   where neither a point nor an exponent shows, infinities as 1e+9999 and
 //   -1e+9999, NaN as null.
-// Comments are not written: no tree the add-ons build carries any.
+// Comments are not written: no tree the add-ons build carries any. With
+// `writeKeptNumberText`, a number that keeps the text it was read from
+// (json_reader.h) is written as that text when it is a JSON number; every
+// other number as above.
 
 #include <json/json.h>
 
@@ -28,7 +31,8 @@
 #include "text/secure_text.h"
 
 // Appends `value` to `out`. Throws std::bad_alloc when `out` cannot grow.
-void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out);
+void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out,
+                   bool writeKeptNumberText = false);
 
 // Appends `text` as the writer writes a string value, quotes included.
 void AppendJsonString(SecureText& out, std::string_view text);

@@ -1,6 +1,8 @@
 // Codec exports: hex, bit regrouping, Base64, Base58Check and Base32.
 // Each hands its library function the needed length as the capacity (never
 // more than the caller offered) and returns the length that function wrote.
+// The output may lie over the input: the library reads a copy then
+// (InputApart).
 #include <climits>
 #include <cstring>
 
@@ -49,7 +51,10 @@ int BCMConvHexStrToByteArr(const char* hex, unsigned char* out, uint32_t* outLen
     const size_t digits = strlen(hex);
     const int64_t needed = static_cast<int64_t>(digits / 2 + digits % 2);
     return SizedCall(f, out == nullptr, outLen, needed, 78, 84, "ConvertHexStr2ByteArr",
-                     [&](uint32_t* len) { return ConvertHexStr2ByteArr(hex, out, len); });
+                     [&](uint32_t* len) {
+                       const InputApart src(hex, out, *len);
+                       return ConvertHexStr2ByteArr(src.text(), out, len);
+                     });
   });
 }
 
@@ -58,7 +63,10 @@ int BCMConvByteArrToHexStr(const unsigned char* in, uint32_t inLen, int upper, c
     if (in == nullptr || outLen == nullptr) return f.NullParam(105);
     const int64_t needed = 2 * static_cast<int64_t>(inLen) + 1;
     return SizedCall(f, out == nullptr, outLen, needed, 118, 124, "ConvertByteArr2HexStr",
-                     [&](uint32_t* len) { return ConvertByteArr2HexStr(in, inLen, upper, out, len); });
+                     [&](uint32_t* len) {
+                       const InputApart src(in, inLen, out, *len);
+                       return ConvertByteArr2HexStr(src.bytes(), inLen, upper, out, len);
+                     });
   });
 }
 
@@ -72,7 +80,9 @@ int BCMConvBitToBit(const unsigned char* in, uint32_t inLen, uint32_t fromBits, 
     if (inLen > INT32_MAX) return f.Fail(158, "input count[%u] is above [%d]", inLen, INT32_MAX);
     const int64_t needed = (static_cast<int64_t>(inLen) * fromBits + 1) / toBits + 1;
     return SizedCall(f, out == nullptr, outLen, needed, 158, 164, "ConverByte2Bit", [&](uint32_t* len) {
-      return ConverByte2Bit(in, static_cast<int32_t>(inLen), static_cast<int32_t>(fromBits), toBits, out, len);
+      const InputApart src(in, inLen, out, *len);
+      return ConverByte2Bit(src.bytes(), static_cast<int32_t>(inLen), static_cast<int32_t>(fromBits), toBits, out,
+                            len);
     });
   });
 }
@@ -86,7 +96,8 @@ int BCMGenBase64Encode(const unsigned char* in, uint32_t inLen, char* out, uint3
   return RunExport("BCMGenBase64Encode", 209, [&](ExportFrame& f) {
     if (in == nullptr || outLen == nullptr) return f.NullParam(190);
     return SizedCall(f, out == nullptr, outLen, Base64Need(inLen), 203, 209, "Base64Encode", [&](uint32_t* len) {
-      return Base64Encode(in, static_cast<int32_t>(inLen), out, len);
+      const InputApart src(in, inLen, out, *len);
+      return Base64Encode(src.bytes(), static_cast<int32_t>(inLen), out, len);
     });
   });
 }
@@ -96,7 +107,10 @@ int BCMGenBase64Decode(const char* text, unsigned char* out, uint32_t* outLen) {
     if (text == nullptr || outLen == nullptr) return f.NullParam(230);
     const int64_t needed = static_cast<int64_t>(strlen(text));
     return SizedCall(f, out == nullptr, outLen, needed, 243, 249, "Base64Decode",
-                     [&](uint32_t* len) { return Base64Decode(text, out, len); });
+                     [&](uint32_t* len) {
+                       const InputApart src(text, out, *len);
+                       return Base64Decode(src.text(), out, len);
+                     });
   });
 }
 
@@ -111,7 +125,8 @@ int BCMGenBase58CheckEncode(uint32_t alphabet, const unsigned char* payload, uin
     if (payload == nullptr || outLen == nullptr) return f.NullParam(275);
     return SizedCall(f, out == nullptr, outLen, Base58CheckNeed(len), 288, 294, "Base58CheckEncode",
                      [&](uint32_t* cap) {
-                       return Base58CheckEncode(alphabet, payload, static_cast<int32_t>(len), out, cap);
+                       const InputApart src(payload, len, out, *cap);
+                       return Base58CheckEncode(alphabet, src.bytes(), static_cast<int32_t>(len), out, cap);
                      });
   });
 }
@@ -121,7 +136,10 @@ int BCMGenBase58CheckDecode(uint32_t alphabet, const char* text, unsigned char* 
     if (text == nullptr || outLen == nullptr) return f.NullParam(315);
     const int64_t needed = static_cast<int64_t>(strlen(text));
     return SizedCall(f, out == nullptr, outLen, needed, 328, 334, "Base58CheckDecode",
-                     [&](uint32_t* len) { return Base58CheckDecode(alphabet, text, out, len); });
+                     [&](uint32_t* len) {
+                       const InputApart src(text, out, *len);
+                       return Base58CheckDecode(alphabet, src.text(), out, len);
+                     });
   });
 }
 
@@ -129,7 +147,8 @@ int BCMGenBase32Encode(const unsigned char* values, uint32_t count, char* out, u
   return RunExport("BCMGenBase32Encode", 374, [&](ExportFrame& f) {
     if (values == nullptr || outLen == nullptr) return f.NullParam(355);
     return SizedCall(f, out == nullptr, outLen, Base64Need(count), 368, 374, "Base32Encode", [&](uint32_t* len) {
-      return Base32Encode(values, static_cast<int32_t>(count), out, len);
+      const InputApart src(values, count, out, *len);
+      return Base32Encode(src.bytes(), static_cast<int32_t>(count), out, len);
     });
   });
 }
@@ -139,6 +158,9 @@ int BCMGenBase32Decode(const char* text, unsigned char* out, uint32_t* outLen) {
     if (text == nullptr || outLen == nullptr) return f.NullParam(395);
     const int64_t needed = static_cast<int64_t>(strlen(text));
     return SizedCall(f, out == nullptr, outLen, needed, 408, 414, "Base32Decode",
-                     [&](uint32_t* len) { return Base32Decode(text, out, len); });
+                     [&](uint32_t* len) {
+                       const InputApart src(text, out, *len);
+                       return Base32Decode(src.text(), out, len);
+                     });
   });
 }

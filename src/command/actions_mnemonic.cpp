@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "command/actions.h"
+#include "crypto/ct_check.h"
+#include "text/text.h"
 #include "tolvaris/bcm_mnemonic.h"
 
 namespace {
@@ -13,6 +15,29 @@ namespace {
 // for the entropy of any mnemonic text that long.
 constexpr int kMnemonicCap = 264;
 constexpr int kSeedCap = 64;
+
+// The passphrase of "ConvMnemonicToSeed": the member "passpharse" (the
+// spelling the replies keep) or, when that is absent, "passphrase". Both may
+// stand only with the same text: a request that names two passphrases is
+// refused rather than served with either. Each is read under the argument
+// rule (a JSON string without NUL characters).
+SecureText PassphraseArg(const json_value& args) {
+  static constexpr char kReplyName[] = "passpharse";
+  static constexpr char kSpelt[] = "passphrase";
+  SecureText misspelt = ArgText(args, kReplyName);
+  SecureText spelt = ArgText(args, kSpelt);
+  const bool hasMisspelt = ArgValue(args, kReplyName).type != json_none;
+  if (!hasMisspelt) return spelt;
+  if (ArgValue(args, kSpelt).type != json_none) {
+    // Secret texts: compared whole, without an early exit (lengths may show).
+    unsigned differ = misspelt.size() != spelt.size() ? 1u : 0u;
+    for (size_t i = 0; i < misspelt.size() && i < spelt.size(); ++i)
+      differ |= static_cast<unsigned char>(misspelt[i] ^ spelt[i]);
+    CtDeclassify(&differ, sizeof differ);
+    if (differ != 0) throw ArgumentRefused("passphrase and passpharse hold different texts");
+  }
+  return misspelt;
+}
 
 // A byte count as the export's length argument. A count beyond what an int
 // holds is passed as INT_MAX, which no export accepts as an entropy size, so
@@ -67,11 +92,13 @@ int32_t ActionConvMNemonicToEntropy(InterfaceState&, const json_value& args, Sec
   return 0;
 }
 
-// "ConvMnemonicToSeed": echoes "mnemonic" and "passpharse" (a missing one is
-// the empty passphrase), answers the 64-byte "seed" in hex.
+// "ConvMnemonicToSeed": echoes "mnemonic" and, as "passpharse", the
+// passphrase used (PassphraseArg; none given is the empty passphrase),
+// answers the 64-byte "seed" in hex.
 int32_t ActionConvMnemonicToSeed(InterfaceState&, const json_value& args, SecureText& out) {
   const SecureText mnemonic = EchoArg(args, "mnemonic", out);
-  const SecureText passphrase = EchoArg(args, "passpharse", out);
+  const SecureText passphrase = PassphraseArg(args);
+  AddPair(out, "passpharse", passphrase);
   SecureBytes seed(kSeedCap);
   int len = kSeedCap;
   if (BCMConvMnemonicToSeed(mnemonic.c_str(), passphrase.c_str(), seed.data(), &len) != 0) {

@@ -41,8 +41,9 @@ int FindWord(const char* word, int32_t* index);
 // Code 225 for a null text or count.
 int GetWordCount(const char* text, int32_t* count);
 
-// True for the entropy lengths GenerateMnemonic accepts (4, 16, 20, 24, 28,
-// 32, 64, 80, 96, 112, 128 bytes).
+// True for the entropy lengths GenerateMnemonic accepts (16, 20, 24, 28, 32,
+// 64, 80, 96, 112, 128 bytes): those of the word counts GetMnemonicInfo
+// accepts, so every mnemonic made validates.
 bool IsMnemonicEntropyLen(int32_t len);
 
 // Validates a mnemonic of 12, 15, 18, 21, 24, 48, 60, 72, 84 or 96 words and,

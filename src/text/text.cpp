@@ -185,6 +185,7 @@ std::vector<unsigned char> ArgHexToBytes(std::string_view name, std::string_view
 
 std::vector<unsigned char> ArgByteHexToBytes(std::string_view name, std::string_view text) {
   ArgTextChecked(name, text);
+  if (!IsHexText(text)) throw ArgumentRefused(std::string(name) + " is not hex text");
   if (HasHexPrefix(text) && text.size() % 2 != 0) {
     throw ArgumentRefused(std::string(name) + " has an odd number of hex digits");
   }

@@ -4,7 +4,8 @@
 // same variant). With flag bit 3 the fast multiplications are also compared
 // with the reference ladders: [a]B - [b]P for the input's two signature
 // halves and key, and [a]B alone. The check that a key is a point of order L
-// agrees with the fixed-schedule ladder and accepts every derived key.
+// agrees with the fixed-schedule ladder and accepts every derived key; the
+// small-order check agrees with [8]A, and nothing of small order verifies.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const unsigned char kIdentity[32] = {1};
     const bool identity = std::memcmp(key, kIdentity, 32) == 0;
     Check(primeOrder == ((std::memcmp(lEnc, kIdentity, 32) == 0 && !identity) ? 1 : 0));
+    // The small-order check agrees with [8]A being the identity.
+    NXVT_ED_POINT eight = pt;
+    for (int i = 0; i < 3; ++i) NXVT_Ed25519_PointDbl(&eight, &eight);
+    unsigned char eightEnc[32];
+    NXVT_Ed25519_PointEncode(eightEnc, &eight);
+    Check(NXVT_Ed25519_IsSmallOrderEncoding(key) == (std::memcmp(eightEnc, kIdentity, 32) == 0 ? 1 : 0));
   } else {
     Check(primeOrder == 0);
   }
@@ -85,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(NXVT_Ed25519_IsPrimeOrderPoint(derived) == 1);
   int rc = NXVT_Ed25519_Verify(sig, key, msg, msgLen, ctx, ctxLen, ph);
   Check(rc == 0 || rc == NXVT_ED25519_FAIL);
+  // Nothing verifies under a key, or with an R, of small order.
+  if (rc == 0) Check(NXVT_Ed25519_IsSmallOrderEncoding(key) == 0 && NXVT_Ed25519_IsSmallOrderEncoding(sig) == 0);
 
   // The key bytes as a private key: our own signature verifies.
   unsigned char pub[32], own[64];

@@ -143,4 +143,82 @@ TEST(MnemonicActions, BadRequestsGiveTheirErrorObjects) {
   for (const auto& c : cases) ExpectReply(c.action, c.args, c.code, c.object);
 }
 
+// The passphrase goes by "passpharse", the name the reply keeps, or by
+// "passphrase"; the reply's "passpharse" holds the one used. Two different
+// passphrases, or a "passphrase" that is no text, are refused.
+TEST(MnemonicActions, PassphraseUnderEitherName) {
+  const Json::Value v = tvt::ReadJson(tvt::VectorPath("bip39-vectors.json"))["english"][1];
+  const std::string mnemonic = v[1].asString(), trezorSeed = "0x" + v[2].asString();
+  const std::string emptySeed =
+      "0x878386efb78845b3355bd15ea4d39ef97d179cb712b77d5c12b6be415fffeffe5f377ba02bf3f8544ab800b955e51fbff09828f682052"
+      "a20faa6addbbddfb096";
+  const std::string m = Arg("mnemonic", mnemonic);
+  const std::string used = "{" + m + "," + Arg("passpharse", "TREZOR") + "," + Arg("seed", trezorSeed) + "}";
+  const std::string refused = R"({"err_code":"100","err_msg":"passphrase and passpharse hold different texts"})";
+  const struct {
+    const char* why;
+    std::string args;
+    int code;
+    std::string object;
+  } cases[] = {
+      {"the spelt name alone", "{" + m + "," + Arg("passphrase", "TREZOR") + "}", 0, used},
+      {"the spelt name first", "{" + Arg("passphrase", "TREZOR") + "," + m + "}", 0, used},
+      {"the reply's name alone", "{" + m + "," + Arg("passpharse", "TREZOR") + "}", 0, used},
+      {"both, the same text", "{" + m + "," + Arg("passphrase", "TREZOR") + "," + Arg("passpharse", "TREZOR") + "}",
+       0, used},
+      {"both empty", "{" + m + "," + Arg("passphrase", "") + "," + Arg("passpharse", "") + "}", 0,
+       "{" + m + R"(,"passpharse":"",)" + Arg("seed", emptySeed) + "}"},
+      {"neither", "{" + m + "}", 0, "{" + m + R"(,"passpharse":"",)" + Arg("seed", emptySeed) + "}"},
+      {"both, different texts", "{" + m + "," + Arg("passphrase", "TREZOR") + "," + Arg("passpharse", "trezor") + "}",
+       100, refused},
+      {"both, one empty", "{" + m + "," + Arg("passphrase", "TREZOR") + "," + Arg("passpharse", "") + "}", 100,
+       refused},
+      {"both, the other one empty", "{" + m + "," + Arg("passphrase", "") + "," + Arg("passpharse", "TREZOR") + "}",
+       100, refused},
+      {"both, one a prefix of the other",
+       "{" + m + "," + Arg("passphrase", "TREZOR") + "," + Arg("passpharse", "TREZ") + "}", 100, refused},
+      {"the spelt name no text", "{" + m + R"(,"passphrase":7})", 100,
+       R"({"err_code":"100","err_msg":"passphrase is not a JSON string"})"},
+      {"the spelt name null beside the other", "{" + m + "," + Arg("passpharse", "TREZOR") + R"(,"passphrase":null})",
+       100, R"({"err_code":"100","err_msg":"passphrase is not a JSON string"})"},
+      {"the spelt name with a NUL", "{" + m + R"(,"passphrase":"TREZOR\u0000x"})", 100,
+       R"({"err_code":"100","err_msg":"passphrase holds a NUL character"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ExpectReply("ConvMnemonicToSeed", c.args, c.code, c.object);
+  }
+}
+
+// "GenMNemonic" makes no mnemonic from fewer than 16 bytes, and every one it
+// makes "ChkMNemonicValid" calls valid.
+TEST(MnemonicActions, GeneratedMnemonicsValidate) {
+  tvt::TestRng rng(0x6E);
+  for (size_t n = 0; n <= 33; ++n) {
+    SCOPED_TRACE(n);
+    const std::string entropy = n == 0 ? "" : "0x" + tvt::Hex(rng.RandBytes(n));
+    const actt::Reply r = actt::Send(R"({"action":"GenMNemonic","args":{"entropy":")" + entropy + "\"}}");
+    const Json::Value reply = actt::ParseStrict(r.envelope)["return"];
+    if (n < 16 || n % 4 != 0) {
+      EXPECT_EQ(r.rc, 1203);
+      EXPECT_EQ(reply["err_msg"].asString(),
+                CoreErr("GenMnemonic", "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [" +
+                                           std::to_string(n) + "] make mnemonic)]"));
+      continue;
+    }
+    ASSERT_EQ(r.rc, 0) << r.envelope;
+    const std::string mnemonic = reply["mnemonic"].asString();
+    ExpectReply("ChkMNemonicValid", "{" + Arg("mnemonic", mnemonic) + "}", 0,
+                "{" + Arg("mnemonic", mnemonic) + R"(,"valid":"true"})");
+    ExpectReply("ConvMNemonicToEntropy", "{" + Arg("mnemonic", mnemonic) + "}", 0,
+                "{" + Arg("mnemonic", mnemonic) + "," + Arg("entropy", entropy) + "}");
+  }
+  // The 32-bit secret of four text bytes is refused like four hex bytes.
+  ExpectReply("GenMNemonic", R"({"entropy":"abcd"})", 506,
+              R"({"err_code":"506","entropy":"abcd","err_msg":")" +
+                  CoreErr("GenMnemonic", "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [4] make "
+                                         "mnemonic)]") +
+                  "\"}");
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ed25519_small_order_testing.h"
 #include "key_actions_testing.h"
 #include "tv_test.h"
 
@@ -116,6 +117,22 @@ TEST(SignActions, Ed25519Rfc8032) {
     Pairs tampered = verifyArgs;
     tampered[3].second = Flip(tampered[3].second);
     ExpectVerdict(tampered, "false");
+  }
+}
+
+// A signature under the identity key meets the verification equation for
+// every message: "VerifySignature" answers "false" for it, plain, with a
+// context and prehashed, and for messages given as hex or as text.
+TEST(SignActions, Ed25519SmallOrderKeyVerifiesNothing) {
+  for (const edsmall::Forgery& f : edsmall::kForgeries) {
+    for (const char* data : {"", "pay 1 to bob", "0x00ff10"}) {
+      for (auto [context, useph] : {std::pair{"", ""}, std::pair{"0x666f6f", ""}, std::pair{"", "true"}}) {
+        SCOPED_TRACE(std::string(f.why) + " " + data + " " + context + " " + useph);
+        ExpectVerdict({{"algo", "ED25519"}, {"pub", Hx(f.pub)}, {"data", data}, {"sig", Hx(f.sig)},
+                       {"context", context}, {"useph", useph}},
+                      "false");
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // AMO transactions against an independent model (tests/fixtures/amo_oracle.py:
 // python3-ecdsa, python3-nacl, its own payload rules): every type, both
-// algorithms, random keys and values, the whole signed text byte for byte.
+// algorithms, random keys and values (numbers in "extra", "config" and
+// "document" written in many ways), the whole signed text byte for byte.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -21,16 +22,13 @@ TEST(AmoTransaction, GenTxEqualsTheIndependentModelForEveryType) {
   std::vector<std::string> requests;
   for (std::string line; std::getline(generated, line);) {
     const Json::Value txinfo = tvt::ParseJson(line);
-    Json::Value args;
-    args["txinfo"] = txinfo;
-    const amot::Reply r = amot::Action("GenTx", args);
+    // The model's text goes in as it is: numbers in it are signed as they
+    // were written, which a JSON library writing them again would not keep.
+    const amot::Reply r = amot::Call(R"({"action":"GenTx","addon":"amo","args":{"txinfo":)" + line + "}}");
     ASSERT_EQ(r.rc, 0) << line << "\n" << r.text;
     ASSERT_TRUE(r.json.isObject()) << r.text;
     EXPECT_EQ(r.json["txinfo"], txinfo) << "the reply echoes the description";
-    Json::Value item;
-    item["txinfo"] = txinfo;
-    item["tx"] = r.json["tx"];
-    check << amot::Compact(item) << "\n";
+    check << R"({"txinfo":)" << line << R"(,"tx":)" << amot::Compact(r.json["tx"]) << "}\n";
     requests.push_back(line);
   }
   ASSERT_EQ(requests.size(), 20u * 2 * 4);

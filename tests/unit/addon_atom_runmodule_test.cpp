@@ -299,7 +299,7 @@ Json::Value WalletOf(tvt::TestRng& rng, const Key& k) {
   // The account numbers differ between appearances of one key: the first
   // appearance is the one that counts.
   w["seq"] = std::to_string(rng.Below(100));
-  w["accnum"] = rng.Below(8) == 0 ? RandomText(rng) : std::to_string(rng.Below(100000));
+  w["accnum"] = std::to_string(rng.Below(100000));
   if (k.ed) w["algo"] = rng.Below(2) ? "ED25519" : "ed25519";
   if (rng.Below(3) == 0) w["pub"] = "0x" + tvt::Hex(k.pub);
   return w;
@@ -346,7 +346,7 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys) {
     v["commission"]["max_rate"] = "0.2";
     v["commission"]["rate"] = RandomText(rng);
     v["description"] = Description(rng);
-    v["min_self_delegation"] = RandomText(rng);
+    v["min_self_delegation"] = std::to_string(rng.Below(1000));
     v["value"] = Coin(rng);
   } else if (type == "msgeditvalidator") {
     v["commission_rate"] = RandomText(rng);

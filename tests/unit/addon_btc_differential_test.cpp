@@ -3,10 +3,12 @@
 // 16. The oracle is python-bitcoinlib (Base58Check, BIP 173 bech32, script
 // building) with each coin's network parameters, and the npm package
 // bchaddrjs for cash and BitPay addresses (installed by scripts/setup under
-// tests/oracles).
+// tests/oracles). Each address pays the oracle's script on its own network,
+// and is refused on the other network and with any single typo.
 #include <gtest/gtest.h>
 #include <secp256k1.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +112,36 @@ std::string PubKey(secp256k1_context* ctx, tvt::TestRng& rng, bool compressed) {
   }
 }
 
+// Whether MakeScriptPub refuses `dest` for the coin on `network`.
+bool Refused(const Json::Value& coinSpec, const std::string& network, const std::string& dest) {
+  Json::Value output(Json::objectValue);
+  output["dest"] = dest;
+  ResetErrTrail();
+  return MakeScriptPub(output, coinSpec, network) != 0 && !output.isMember("scriptpub");
+}
+
+// The typos of an address that no checksum should let through: every
+// character left out, a "q" put in before the last one (the known blind spot
+// of the bech32 checksum when the address ends in "p"), every character
+// replaced by another of the alphabets, a letter turned to upper case.
+std::vector<std::string> Typos(const std::string& addr, tvt::TestRng& rng) {
+  static const std::string kChars = "qpzry9x8gf2tvdw0s3jn54khce6mua7l123456789ABCDEFGHJKLMNPQRSTUVWXYZbio";
+  std::vector<std::string> typos;
+  for (size_t i = 0; i < addr.size(); ++i) {
+    typos.push_back(addr.substr(0, i) + addr.substr(i + 1));
+    std::string other = addr;
+    while (other[i] == addr[i]) other[i] = kChars[rng.Below(static_cast<uint32_t>(kChars.size()))];
+    typos.push_back(other);
+    if (addr[i] >= 'a' && addr[i] <= 'z') {
+      std::string upper = addr;
+      upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+      typos.push_back(upper);
+    }
+  }
+  typos.push_back(addr.substr(0, addr.size() - 1) + "q" + addr.back());
+  return typos;
+}
+
 bool IsScriptType(const std::string& t) { return (t.rfind("P2SH", 0) == 0 && t != "P2SH(P2WPKH)") || t == "P2WSH"; }
 bool IsSegwitType(const std::string& t) { return t.find("W") != std::string::npos; }
 
@@ -159,7 +191,7 @@ TEST(BtcDifferential, AddressesAndScriptsAgreeWithIndependentLibraries) {
   }
   std::istringstream expected(tvt::RunPython(kOracle, input.str()));
 
-  size_t checked = 0;
+  size_t checked = 0, typos = 0;
   for (const Case& c : cases) {
     std::string addr, script, kind;
     ASSERT_TRUE(expected >> addr >> script >> kind) << "oracle output ended early";
@@ -175,12 +207,20 @@ TEST(BtcDifferential, AddressesAndScriptsAgreeWithIndependentLibraries) {
     ASSERT_EQ(GetCoinSpec(coinSpec, c.coin), 0);
     output["dest"] = addr;
     ResetErrTrail();
-    ASSERT_EQ(MakeScriptPub(output, coinSpec), 0) << what << " " << addr << " " << GetErrTrail();
+    ASSERT_EQ(MakeScriptPub(output, coinSpec, c.net), 0) << what << " " << addr << " " << GetErrTrail();
     EXPECT_EQ(output["scriptpub"].asString(), "0x" + script) << what;
     EXPECT_EQ(output["addrtype"].asString(), kind) << what;
+
+    // It pays on its own network only, and no typo of it pays at all.
+    EXPECT_TRUE(Refused(coinSpec, c.net == "test" ? "main" : "test", addr)) << what << " " << addr;
+    for (const std::string& typo : Typos(addr, rng)) {
+      EXPECT_TRUE(Refused(coinSpec, c.net, typo)) << what << " " << addr << " -> " << typo;
+      ++typos;
+    }
     ++checked;
   }
   EXPECT_EQ(checked, cases.size());
+  std::printf("%zu addresses, %zu typos refused\n", checked, typos);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ Json::Value TxInfo(const std::string& coin = "btc") {
 
 int Ready(Json::Value& tx) {
   ResetErrTrail();
-  return ReadyForUseJson(tx);
+  return ReadyForUseJson(tx, "main");
 }
 
 TEST(BtcTxInputs, ReadyForUseFillsDefaultsAndWireForms) {
@@ -86,7 +86,8 @@ TEST(BtcTxInputs, ReadyForUseRefusalTable) {
   };
   const Case cases[] = {
       {"prehex", "0x01", "ReadyForUseJson:1382[input[0] prehex[0x01] size is not 32 byte !!]"},
-      {"prehex", "0x10102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", ""},  // 63 digits
+      {"prehex", "0x10102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",  // 63 digits
+       "ReadyForUseJson:1380[input[0] prehex has an odd number of hex digits !!]"},
       {"prehex", "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
        "ReadyForUseJson:1382[input[0] prehex[000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f] size "
        "is not 32 byte !!]"},
@@ -234,7 +235,7 @@ int Classify(Json::Value& in, Json::Value& entry, const std::string& coin = "btc
   ResetErrTrail();
   Json::Value tx = TxInfo(coin);
   tx["input"][0] = in;
-  if (ReadyForUseJson(tx) != 0) return -1;
+  if (ReadyForUseJson(tx, "main") != 0) return -1;
   in = tx["input"][0];
   return MakeUtxoType(in, entry, coin);
 }

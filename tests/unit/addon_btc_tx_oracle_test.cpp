@@ -76,7 +76,7 @@ TEST(BtcTxOracle, RandomTransactionsOfEveryKindAgreeWithAnIndependentModel) {
     item["case"] = c;
     item["rawtx"] = raw;
     Json::Value prepared = TxInfo(c, false), unused;
-    ASSERT_EQ(GenerateBTCUnsignedTx(prepared, "main", coin, unused), 0) << GetErrTrail();
+    ASSERT_EQ(GenerateBTCUnsignedTx(prepared, c["network"].asString(), coin, unused), 0) << GetErrTrail();
     TxSize bound = FrameTxSize(prepared);
     for (const Json::Value& in : prepared["input"]) AddInputTxSize(in, bound);
     item["bound"]["base"] = Json::UInt64(bound.base);

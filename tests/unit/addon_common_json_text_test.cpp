@@ -306,4 +306,94 @@ TEST(AddonJsonIo, ParseAndWriteAsJsoncpp) {
   }
 }
 
+// Numbers read keeping their text (for documents whose numbers are signed):
+// the tree is jsoncpp's, value for value; the writer asked for it writes
+// each number as it was read when that is a JSON number, and by value
+// otherwise; without keeping, or writing by value, nothing changes; and
+// copies of the tree carry the texts along.
+TEST(AddonJsonIo, NumbersKeepTheTextTheyWereReadFrom) {
+  const struct {
+    const char* number;
+    bool json;  // a JSON number, written back as it stands
+  } cases[] = {
+      {"0.1", true},   {"123456789012345678901234567890", true}, {"-1234567890123456789.000000000000001", true},
+      {"1E+2", true},  {"1e2", true},  {"-0", true}, {"1.50", true}, {"2e-7", true}, {"1e-400", true},
+      {"0", true},     {"-7", true},   {"18446744073709551616", true}, {"-9223372036854775809", true},
+      {"1.7976931348623157e308", true},
+      {"+5", false},   {"01", false},  {"-01", false}, {"1.", false}, {"-", false}, {"+.5", false}, {"00.5", false},
+      {"1.e5", false}, {"-.5", false},
+  };
+  for (const auto& c : cases) {
+    const std::string n = c.number;
+    const std::string text = "{\"n\":" + n + ",\"a\":[" + n + ",{\"b\":" + n + "}]}";
+    Json::Value theirs;
+    ASSERT_TRUE(JsoncppRead(text, theirs)) << n;
+    Json::Value kept;
+    ASSERT_TRUE(ParseJson(text, kept, NumberText::kAsWritten)) << n;
+    EXPECT_TRUE(SameTree(theirs, kept)) << n;
+    const std::string byValue = JsoncppWrite(theirs, "");
+    const std::string asWritten = c.json ? "{\"a\":[" + n + ",{\"b\":" + n + "}],\"n\":" + n + "}" : byValue;
+    EXPECT_EQ(std::string(WriteJson(kept, "", NumberText::kAsWritten)), asWritten) << n;
+    EXPECT_EQ(std::string(WriteJson(kept, "")), byValue) << n;
+    EXPECT_EQ(HasNumberNotWrittenAsJson(kept), !c.json) << n;
+    // Read without keeping: by value both ways, and nothing to refuse.
+    Json::Value plain;
+    ASSERT_TRUE(ParseJson(text, plain));
+    EXPECT_EQ(std::string(WriteJson(plain, "", NumberText::kAsWritten)), byValue) << n;
+    EXPECT_FALSE(HasNumberNotWrittenAsJson(plain)) << n;
+    // A copy, a copy of a member, and CopyJson keep the texts.
+    Json::Value member = kept["a"];
+    Json::Value copied;
+    CopyJson(kept, copied);
+    EXPECT_EQ(std::string(WriteJson(Json::Value(kept), "", NumberText::kAsWritten)), asWritten) << n;
+    EXPECT_EQ(std::string(WriteJson(copied, "", NumberText::kAsWritten)), asWritten) << n;
+    EXPECT_EQ(std::string(WriteJson(member, "", NumberText::kAsWritten)),
+              c.json ? "[" + n + ",{\"b\":" + n + "}]" : JsoncppWrite(theirs["a"], ""))
+        << n;
+    // A number put in by code over a kept one is written by value.
+    kept["n"] = 0.1;
+    EXPECT_NE(std::string(WriteJson(kept, "", NumberText::kAsWritten)).find("\"n\":0.10000000000000001"),
+              std::string::npos)
+        << n;
+  }
+}
+
+// What the writer writes keeping the texts reads back as the same tree and
+// writes again as the same text, on random trees with numbers written in
+// many ways.
+TEST(AddonJsonIo, NumbersAsWrittenReadBackAlike) {
+  TreeMaker maker(0x6e756d);
+  tvt::TestRng& rng = maker.Rng();
+  int keptTexts = 0;
+  static const char* const kNumbers[] = {"0.1", "-0", "1E+2", "1.50", "01", "+5", "1.", "-", "2e-7", "-0.0e-0",
+                                         "123456789012345678901234567890", "9223372036854775808", "1e308"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = JsoncppWrite(maker.Tree(0), "");
+    // Numbers in the places a value may stand.
+    for (size_t at = 0; (at = text.find_first_of(":[", at)) != std::string::npos; ++at) {
+      if (rng.Below(3) != 0) continue;
+      const std::string n = kNumbers[rng.Below(sizeof kNumbers / sizeof kNumbers[0])];
+      const size_t end = text.find_first_of(",]}", at + 1);
+      if (end == std::string::npos || text.find_first_of("\"[{", at + 1) < end) continue;
+      text.replace(at + 1, end - at - 1, n);
+    }
+    Json::Value theirs;
+    Json::Value kept;
+    const bool theirVerdict = JsoncppRead(text, theirs);
+    ASSERT_EQ(ReadJsonTree(text, kept, true), theirVerdict) << text;
+    if (!theirVerdict) continue;
+    ASSERT_TRUE(SameTree(theirs, kept)) << text;
+    SecureText once;
+    WriteJsonTree(kept, "", once, true);
+    Json::Value again;
+    ASSERT_TRUE(ReadJsonTree(once, again, true)) << once;
+    ASSERT_TRUE(SameTree(theirs, again)) << text << "\n" << once;
+    SecureText twice;
+    WriteJsonTree(again, "", twice, true);
+    ASSERT_EQ(std::string(once), std::string(twice)) << text;
+    keptTexts += std::string(once) != JsoncppWrite(theirs, "");
+  }
+  EXPECT_GT(keptTexts, 200);  // trees in which some number is written as it was read
+}
+
 }  // namespace

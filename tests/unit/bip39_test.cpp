@@ -133,7 +133,8 @@ TEST(Bip39Validate, CodesAndMessages) {
       {Repeat("abandon", 11, "abou"), 295, "(mnemonic check ( not exist word [abou] ))"},
       {Repeat("abandon", 13), 305, "(mnemonic check ( mnemonic count not allowed [13] words ))"},
       {"", 305, "(mnemonic check ( mnemonic count not allowed [0] words ))"},
-      {Mnemonic(tvt::Bytes(4, 7)), 305, nullptr},
+      // Three list words with a valid 1-bit checksum: too short to be a mnemonic.
+      {"abandon abandon ability", 305, "(mnemonic check ( mnemonic count not allowed [3] words ))"},
   };
   for (const Case& c : cases) {
     SetErrFunc("t");
@@ -168,8 +169,7 @@ TEST(Bip39Validate, OverlongWordsAndWordCounts) {
 }
 
 TEST(Bip39Generate, ExtendedSizesAndErrors) {
-  // 4 bytes make 3 words (refused by validation); 128 bytes make 96 words.
-  EXPECT_EQ(Mnemonic(tvt::Bytes(4, 0)), "abandon abandon ability");
+  // 128 bytes make 96 words; no length below 16 bytes makes any.
   tvt::TestRng rng(39);
   const tvt::Bytes big = rng.RandBytes(128);
   const std::string m96 = Mnemonic(big);
@@ -188,7 +188,8 @@ TEST(Bip39Generate, ExtendedSizesAndErrors) {
   len = 131;
   EXPECT_EQ(GenerateMnemonic(e16.data(), 16, buf, &len), 500);
   len = sizeof buf;
-  for (int32_t bad : {0, 15, 33, 129, -16}) EXPECT_EQ(GenerateMnemonic(e16.data(), bad, buf, &len), 489) << bad;
+  for (int32_t bad : {0, 4, 12, 15, 17, 33, 129, -16})
+    EXPECT_EQ(GenerateMnemonic(e16.data(), bad, buf, &len), 489) << bad;
   EXPECT_EQ(GenerateMnemonic(nullptr, 16, buf, &len), 489);
 }
 
@@ -226,7 +227,7 @@ TEST(Bip39Entropy, RandomSourceAndLimits) {
 // a direct model of the algorithm.
 TEST(Bip39Oracle, RandomMnemonicsAndSeedsAgreeWithPython) {
   tvt::TestRng rng(2110);
-  const int32_t sizes[] = {16, 20, 24, 28, 32, 64, 80, 96, 112, 128, 4};
+  const int32_t sizes[] = {16, 20, 24, 28, 32, 64, 80, 96, 112, 128};
   std::ostringstream input;
   std::vector<std::string> ours;
   for (int round = 0; round < 4; ++round) {
@@ -237,7 +238,7 @@ TEST(Bip39Oracle, RandomMnemonicsAndSeedsAgreeWithPython) {
       for (size_t i = 0; i < passLen; ++i) pass += static_cast<char>('!' + rng.Below(94));
       const std::string m = Mnemonic(e);
       input << tvt::Hex(e) << ' ' << pass << '\n';
-      ours.push_back(m + "|" + (size == 4 ? std::string("-") : Seed(m, pass)));
+      ours.push_back(m + "|" + Seed(m, pass));
     }
   }
   const std::string script = R"(
@@ -253,7 +254,7 @@ for line in sys.stdin.read().splitlines():
     e = bytes.fromhex(hx)
     m = M.to_mnemonic(e) if len(e) in (16, 20, 24, 28, 32) else model(e)
     assert m == model(e)
-    print(m + '|' + (M.to_seed(m, pw).hex() if len(e) != 4 else '-'))
+    print(m + '|' + M.to_seed(m, pw).hex())
 )";
   std::istringstream expected(tvt::RunPython(script, input.str()));
   for (const std::string& m : ours) {

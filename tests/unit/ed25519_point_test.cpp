@@ -1,7 +1,8 @@
 // The prime-order check on Ed25519 public keys: its verdict equals
 // libsodium's crypto_core_ed25519_is_valid_point on random strings, on the
 // eight points of small order, on keys with a small-order component and on
-// the edge encodings of y and of the sign bit.
+// the edge encodings of y and of the sign bit. The small-order check of
+// verification: every encoding of those eight points, and nothing else.
 #include "crypto/ed25519/ed25519_point.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ed25519_small_order_testing.h"
 #include "tv_test.h"
 
 namespace {
@@ -19,18 +21,8 @@ using tvt::Bytes;
 using tvt::Hex;
 using tvt::Unhex;
 
-// The eight points of small order: the identity, (0, -1), (+-sqrt(-1), 0)
-// and the four points of order 8.
-const char* const kSmallOrder[] = {
-    "0100000000000000000000000000000000000000000000000000000000000000",  // order 1
-    "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",  // order 2
-    "0000000000000000000000000000000000000000000000000000000000000000",  // order 4
-    "0000000000000000000000000000000000000000000000000000000000000080",
-    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",  // order 8
-    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
-    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
-    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
-};
+// The eight points of small order, the identity first.
+const std::vector<std::string> kSmallOrder = edsmall::Canonical();
 
 bool Ours(const Bytes& key) { return NXVT_Ed25519_IsPrimeOrderPoint(key.data()) == 1; }
 bool Sodium(const Bytes& key) { return crypto_core_ed25519_is_valid_point(key.data()) == 1; }
@@ -54,11 +46,12 @@ class Ed25519PointCheck : public ::testing::Test {
 };
 
 TEST_F(Ed25519PointCheck, SmallOrderPointsDecodeAndAreRefused) {
-  for (const char* hex : kSmallOrder) {
+  for (const std::string& hex : kSmallOrder) {
     SCOPED_TRACE(hex);
     const Bytes key = Unhex(hex);
     NXVT_ED_POINT p;
     ASSERT_EQ(NXVT_Ed25519_PointDecode(&p, key.data()), 0) << "a point of the curve";
+    EXPECT_EQ(NXVT_Ed25519_IsSmallOrderEncoding(key.data()), 1);
     // [8]P is the identity.
     for (int i = 0; i < 3; ++i) NXVT_Ed25519_PointDbl(&p, &p);
     unsigned char enc[32];
@@ -75,6 +68,7 @@ TEST_F(Ed25519PointCheck, DerivedKeysAndMixedOrderKeys) {
     SCOPED_TRACE(Hex(key));
     ASSERT_TRUE(Ours(key));
     ASSERT_TRUE(Sodium(key));
+    EXPECT_EQ(NXVT_Ed25519_IsSmallOrderEncoding(key.data()), 0);
     // The same key plus each point of small order but the identity: a point
     // of the curve whose order is 2L, 4L or 8L.
     for (size_t t = 1; t < std::size(kSmallOrder); ++t) {
@@ -83,6 +77,8 @@ TEST_F(Ed25519PointCheck, DerivedKeysAndMixedOrderKeys) {
       NXVT_ED_POINT p;
       ASSERT_EQ(NXVT_Ed25519_PointDecode(&p, mixed.data()), 0);
       EXPECT_FALSE(Ours(mixed)) << Hex(mixed);
+      // Of order 2L, 4L or 8L: not of small order.
+      EXPECT_EQ(NXVT_Ed25519_IsSmallOrderEncoding(mixed.data()), 0) << Hex(mixed);
       EXPECT_FALSE(Sodium(mixed)) << Hex(mixed);
     }
   }
@@ -136,6 +132,44 @@ TEST_F(Ed25519PointCheck, EdgeEncodings) {
   EXPECT_TRUE(Ours(Unhex(cases[12].hex)));
   EXPECT_TRUE(Ours(Unhex(cases[13].hex)));  // -B is in the subgroup too
   for (size_t i = 0; i < 12; ++i) EXPECT_FALSE(Ours(Unhex(cases[i].hex))) << cases[i].why;
+}
+
+// Every encoding of a small-order point, those the decoder refuses included,
+// is of small order; the encodings beside them are not. A decoded point is
+// of small order exactly when [8]P is the identity.
+TEST_F(Ed25519PointCheck, SmallOrderEncodings) {
+  for (const edsmall::Encoding& e : edsmall::kEncodings) {
+    SCOPED_TRACE(e.why);
+    const Bytes enc = Unhex(e.hex);
+    EXPECT_EQ(NXVT_Ed25519_IsSmallOrderEncoding(enc.data()), 1);
+    NXVT_ED_POINT p;
+    EXPECT_EQ(NXVT_Ed25519_PointDecode(&p, enc.data()) == 0, e.decodes);
+  }
+  const std::string ones(60, 'f');
+  const struct {
+    const char* why;
+    std::string hex;
+  } others[] = {
+      {"y = 2", "02" + std::string(62, '0')},
+      {"y = p - 2", "eb" + ones + "7f"},
+      {"y = p + 2", "ef" + ones + "7f"},
+      {"y = 2^255 - 1 (18 mod p)", "ff" + ones + "ff"},
+      {"the base point", "5866666666666666666666666666666666666666666666666666666666666666"},
+      // The order-8 y with its lowest and its highest bit changed.
+      {"near order 8", "27e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05"},
+      {"near order 8, top", "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc45"},
+  };
+  for (const auto& o : others) EXPECT_EQ(NXVT_Ed25519_IsSmallOrderEncoding(Unhex(o.hex).data()), 0) << o.why;
+  // Random strings: the check agrees with [8]P on those that decode.
+  for (int i = 0; i < 2000; ++i) {
+    const Bytes key = RandomKey();
+    NXVT_ED_POINT p;
+    if (NXVT_Ed25519_PointDecode(&p, key.data()) != 0) continue;
+    for (int d = 0; d < 3; ++d) NXVT_Ed25519_PointDbl(&p, &p);
+    unsigned char enc[32];
+    NXVT_Ed25519_PointEncode(enc, &p);
+    ASSERT_EQ(NXVT_Ed25519_IsSmallOrderEncoding(key.data()), Hex(enc, 32) == kSmallOrder[0] ? 1 : 0) << Hex(key);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "ed25519_small_order_testing.h"
 #include "tv_test.h"
 
 namespace {
@@ -588,8 +589,19 @@ Bytes Combination(const Bytes& sig, const Bytes& pk, const Bytes& msg) {
   return Encode(sB);
 }
 
-// The rule: S below L, A decodes, and the combination equals the R bytes.
+// True when the bytes decode to a point P with [8]P the identity.
+bool DecodesToSmallOrder(const Bytes& enc) {
+  NXVT_ED_POINT p;
+  if (NXVT_Ed25519_PointDecode(&p, enc.data()) != 0) return false;
+  for (int i = 0; i < 3; ++i) NXVT_Ed25519_PointDbl(&p, &p);
+  return Encode(p) == Unhex(kNeutral);
+}
+
+// The rule: S below L, A decodes, neither A nor R is of small order, and the
+// combination equals the R bytes. (An R that does not decode, or not
+// canonically, never equals the combination's encoding.)
 bool RuleAccepts(const Bytes& sig, const Bytes& pk, const Bytes& msg) {
+  if (DecodesToSmallOrder(pk) || DecodesToSmallOrder(Bytes(sig.begin(), sig.begin() + 32))) return false;
   const Bytes l = Unhex(kL);
   bool below = false;
   for (int i = 31; i >= 0; --i) {
@@ -612,106 +624,182 @@ Bytes FindMessage(const Bytes& r, const Bytes& s, const Bytes& pk, const Bytes& 
   return {};
 }
 
+// S = r + k a mod L for the key of `seed` (public key pk) and any R, with
+// k = SHA-512(R || A || M) mod L: the signer's equation for a nonce r, worked
+// out with libsodium's scalar arithmetic.
+Bytes SignerS(const Bytes& seed, const Bytes& pk, const Bytes& R, const Bytes& r, const Bytes& msg) {
+  unsigned char wide[64] = {}, a[32], k[64], kr[32], ka[32], s[32];
+  crypto_hash_sha512(wide, seed.data(), 32);
+  wide[0] &= 248;
+  wide[31] = static_cast<unsigned char>((wide[31] & 63) | 64);
+  std::memset(wide + 32, 0, 32);
+  crypto_core_ed25519_scalar_reduce(a, wide);
+  crypto_hash_sha512_state st;
+  crypto_hash_sha512_init(&st);
+  crypto_hash_sha512_update(&st, R.data(), 32);
+  crypto_hash_sha512_update(&st, pk.data(), 32);
+  crypto_hash_sha512_update(&st, msg.data(), msg.size());
+  crypto_hash_sha512_final(&st, k);
+  crypto_core_ed25519_scalar_reduce(kr, k);
+  crypto_core_ed25519_scalar_mul(ka, kr, a);
+  crypto_core_ed25519_scalar_add(s, r.data(), ka);
+  return Bytes(s, s + 32);
+}
+
 // Verification accepts exactly when encode([S]B - [k]A) equals R byte for
-// byte, with S below L and A a canonical encoding. Small-order keys and
-// mixed-order R go through that same rule (no cofactor, no blacklist), so
-// libsodium, which refuses small-order points, is compared only where it
-// applies the same verdict.
+// byte, with S below L, A a canonical encoding, and neither A nor R of small
+// order. Mixed-order R goes through the same rule (no cofactor). libsodium
+// gives the same verdict on every case.
 TEST(Ed25519, VerificationRuleAtTheEdges) {
   ASSERT_GE(sodium_init(), 0);
   struct Case {
     std::string why;
     Bytes sig, pk, msg;
-    bool accept, sodiumAgrees;
+    bool accept;
   };
   std::vector<Case> cases;
-  auto add = [&](std::string why, const Bytes& r, const Bytes& s, const Bytes& pk, const Bytes& msg, bool accept,
-                 bool sodiumAgrees) {
+  auto add = [&](std::string why, const Bytes& r, const Bytes& s, const Bytes& pk, const Bytes& msg, bool accept) {
     Bytes sig = r;
     sig.insert(sig.end(), s.begin(), s.end());
-    cases.push_back({std::move(why), sig, pk, msg, accept, sodiumAgrees});
+    cases.push_back({std::move(why), sig, pk, msg, accept});
   };
 
   tvt::TestRng rng(0x5EED);
   const Bytes seed = rng.RandBytes(32), msg = rng.RandBytes(20), pk = Pub(seed), sig = Sign(seed, msg);
   const Bytes R(sig.begin(), sig.begin() + 32), S(sig.begin() + 32, sig.end());
-  add("valid", R, S, pk, msg, true, true);
+  add("valid", R, S, pk, msg, true);
   Bytes sPlusL(32);
   ASSERT_EQ(NXVT_Ed25519_ScalarAdd(sPlusL.data(), S.data(), Unhex(kL).data()), 0u);
-  add("S + L", R, sPlusL, pk, msg, false, true);
+  add("S + L", R, sPlusL, pk, msg, false);
   Bytes sTop = S;
   sTop[31] |= 0x80;
-  add("S with bit 255", R, sTop, pk, msg, false, true);
+  add("S with bit 255", R, sTop, pk, msg, false);
 
   // A signature with a mixed-order R = [r]B + T and S = r + k a: a cofactored
   // check would take it, this one does not.
   {
-    unsigned char wide[64] = {}, a[32], r[32], k[64], ka[32], s[32];
-    crypto_hash_sha512(wide, seed.data(), 32);
-    wide[0] &= 248;
-    wide[31] = static_cast<unsigned char>((wide[31] & 63) | 64);
-    std::memset(wide + 32, 0, 32);
-    crypto_core_ed25519_scalar_reduce(a, wide);
     const Bytes rWide = rng.RandBytes(64);
-    crypto_core_ed25519_scalar_reduce(r, rWide.data());
-    const Bytes mixedR = AddPoints(MulBase(Bytes(r, r + 32)), Unhex(kOrder8));
-    crypto_hash_sha512_state st;
-    crypto_hash_sha512_init(&st);
-    crypto_hash_sha512_update(&st, mixedR.data(), 32);
-    crypto_hash_sha512_update(&st, pk.data(), 32);
-    crypto_hash_sha512_update(&st, msg.data(), msg.size());
-    crypto_hash_sha512_final(&st, k);
-    unsigned char kr[32];
-    crypto_core_ed25519_scalar_reduce(kr, k);
-    crypto_core_ed25519_scalar_mul(ka, kr, a);
-    crypto_core_ed25519_scalar_add(s, r, ka);
-    const Bytes mixedSig = [&] {
-      Bytes v = mixedR;
-      v.insert(v.end(), s, s + 32);
-      return v;
-    }();
+    Bytes r(32);
+    crypto_core_ed25519_scalar_reduce(r.data(), rWide.data());
+    const Bytes mixedR = AddPoints(MulBase(r), Unhex(kOrder8));
+    const Bytes s = SignerS(seed, pk, mixedR, r, msg);
+    Bytes mixedSig = mixedR;
+    mixedSig.insert(mixedSig.end(), s.begin(), s.end());
     // Without the torsion part the same S makes a valid signature on [r]B.
-    ASSERT_EQ(Combination(mixedSig, pk, msg), MulBase(Bytes(r, r + 32)));
-    add("mixed-order R", mixedR, Bytes(s, s + 32), pk, msg, false, true);
+    ASSERT_EQ(Combination(mixedSig, pk, msg), MulBase(r));
+    add("mixed-order R", mixedR, s, pk, msg, false);
   }
 
-  // The neutral key: any S with R = [S]B passes, for every message.
+  // The neutral key: any S with R = [S]B meets the equation, for every
+  // message; the key is refused.
   const Bytes neutral = Unhex(kNeutral), zero = Scalar(0);
-  add("neutral A, S = 0", neutral, zero, neutral, msg, true, false);
+  add("neutral A, S = 0", neutral, zero, neutral, msg, false);
   Bytes lMinus1 = Unhex(kL);
   lMinus1[0] = static_cast<unsigned char>(lMinus1[0] - 1);
-  add("neutral A, S = L - 1", MulBase(lMinus1), lMinus1, neutral, msg, true, false);
-  add("neutral A, S = L", neutral, Unhex(kL), neutral, msg, false, false);
+  add("neutral A, S = L - 1", MulBase(lMinus1), lMinus1, neutral, msg, false);
+  add("neutral A, S = L", neutral, Unhex(kL), neutral, msg, false);
   add("R = 1 + p, not canonical", Unhex("eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"), zero,
-      neutral, msg, false, true);
+      neutral, msg, false);
   add("A = 1 + p, not canonical", neutral, zero,
-      Unhex("eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"), msg, false, true);
+      Unhex("eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"), msg, false);
   add("A = (0, 1) with the sign bit", neutral, zero,
-      Unhex("0100000000000000000000000000000000000000000000000000000000000080"), msg, false, true);
+      Unhex("0100000000000000000000000000000000000000000000000000000000000080"), msg, false);
 
   // Small-order keys: [k]A depends on k mod 8, so a message is searched for
-  // which the combination meets R.
+  // which the combination meets R; the key is refused all the same.
   const Bytes five = Scalar(5), r5 = MulBase(five);
   for (const char* t : {kOrder2, kOrder4, kOrder8, kOrder8Neg}) {
     const Bytes a = Unhex(t);
-    add(std::string("small-order A ") + t, r5, five, a, FindMessage(r5, five, a, r5), true, false);
+    add(std::string("small-order A ") + t, r5, five, a, FindMessage(r5, five, a, r5), false);
     const Bytes mixed = AddPoints(r5, a);
-    add(std::string("small-order A, mixed R ") + t, mixed, five, a, FindMessage(mixed, five, a, mixed), true,
-        false);
+    add(std::string("small-order A, mixed R ") + t, mixed, five, a, FindMessage(mixed, five, a, mixed), false);
   }
   // y = p is the order-4 point (sqrt(-1), 0) written with y not reduced: the
   // combination equals that point, and the bytes still differ.
   const Bytes yp = Unhex("edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f");
-  add("R with y = p", yp, zero, Unhex(kOrder4), FindMessage(yp, zero, Unhex(kOrder4), Unhex(kOrder4)), false,
-      true);
+  add("R with y = p", yp, zero, Unhex(kOrder4), FindMessage(yp, zero, Unhex(kOrder4), Unhex(kOrder4)), false);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(RuleAccepts(c.sig, c.pk, c.msg), c.accept);
     EXPECT_EQ(Verify(c.sig, c.pk, c.msg) == 0, c.accept);
-    if (c.sodiumAgrees) {
-      EXPECT_EQ(crypto_sign_verify_detached(c.sig.data(), c.msg.data(), c.msg.size(), c.pk.data()) == 0, c.accept);
+    EXPECT_EQ(crypto_sign_verify_detached(c.sig.data(), c.msg.data(), c.msg.size(), c.pk.data()) == 0, c.accept);
+  }
+}
+
+// A scalar below L from 64 random bytes.
+Bytes RandomScalar(tvt::TestRng& rng) {
+  const Bytes wide = rng.RandBytes(64);
+  Bytes s(32);
+  crypto_core_ed25519_scalar_reduce(s.data(), wide.data());
+  return s;
+}
+
+// Every encoding of the eight points of small order, as A and as R, with
+// random messages and S below L: refused, and libsodium refuses each too.
+// Among them are forgeries that meet the verification equation byte for
+// byte, so the refusal is the small-order rule's and no chance miss.
+TEST(Ed25519, SmallOrderKeysAndRAreRefusedAsByLibsodium) {
+  ASSERT_GE(sodium_init(), 0);
+  tvt::TestRng rng(0x0DD0);
+  const Bytes seed = rng.RandBytes(32), pk = Pub(seed);
+  // `forged`: the case meets the verification equation, encode([S]B - [k]A)
+  // equal to the R bytes.
+  auto check = [&](const std::string& why, const Bytes& r, const Bytes& s, const Bytes& a, const Bytes& msg,
+                   bool forged = false) {
+    SCOPED_TRACE(why);
+    Bytes sig = r;
+    sig.insert(sig.end(), s.begin(), s.end());
+    if (forged) {
+      ASSERT_EQ(Combination(sig, a, msg), r);
     }
+    EXPECT_EQ(Verify(sig, a, msg), kFail);
+    EXPECT_NE(crypto_sign_verify_detached(sig.data(), msg.data(), msg.size(), a.data()), 0);
+  };
+
+  for (const edsmall::Encoding& e : edsmall::kEncodings) {
+    const Bytes t = Unhex(e.hex);
+    for (int i = 0; i < 16; ++i) {
+      const Bytes msg = rng.RandBytes(1 + rng.Below(80)), s = RandomScalar(rng);
+      // R = [S]B meets the equation whenever [k]A is the identity.
+      check(std::string("A: ") + e.why, MulBase(s), s, t, msg);
+      check(std::string("R: ") + e.why, t, s, pk, msg);
+    }
+  }
+
+  // Under each decodable small-order key: R = [5]B, S = 5 and a message whose
+  // k makes [k]A the identity.
+  const Bytes five = Scalar(5), r5 = MulBase(five);
+  for (const std::string& hex : edsmall::Canonical()) {
+    const Bytes a = Unhex(hex);
+    check("forged under " + hex, r5, five, a, FindMessage(r5, five, a, r5), true);
+  }
+
+  // R = the identity under a real key: r = 0 and S = k a, the signer's own
+  // equation with a nonce no signer uses.
+  {
+    const Bytes identity = Unhex(edsmall::kEncodings[0].hex), msg = rng.RandBytes(40);
+    check("R = identity, S = k a", identity, SignerS(seed, pk, identity, Scalar(0), msg), pk, msg, true);
+  }
+
+  // A and R both of small order with S = 0: -[k]A meets R for some messages,
+  // for every A at least with R the identity.
+  const Bytes zero = Scalar(0);
+  for (const std::string& aHex : edsmall::Canonical()) {
+    bool found = false;
+    for (const std::string& rHex : edsmall::Canonical()) {
+      const Bytes a = Unhex(aHex), r = Unhex(rHex);
+      Bytes sig = r;
+      sig.insert(sig.end(), zero.begin(), zero.end());
+      for (unsigned char m = 0; m < 24; ++m) {
+        if (Combination(sig, a, Bytes{m}) == r) {
+          check("A " + aHex + ", R " + rHex, r, zero, a, Bytes{m}, true);
+          found = true;
+          break;
+        }
+      }
+    }
+    EXPECT_TRUE(found) << aHex;
   }
 }
 

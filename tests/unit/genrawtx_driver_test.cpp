@@ -110,14 +110,23 @@ TEST_F(GenRawTxDriver, ReturnsTheBytesOfGenTxOnBothNetworks) {
   struct Case {
     uint32_t code;
     const char* network;
+    std::string txinfo;
   };
-  for (const Case& c : {Case{0, "main"}, Case{0x0F000000, "test"}}) {
-    const Out o = Raw(c.code, kTxInfo);
+  // The test network pays the same key hashes at its own addresses: the
+  // same scripts, so the same bytes.
+  const std::string test = ReplaceFirst(ReplaceFirst(kTxInfo, "1Fyxts6r24DpEieygQiNnWxUdb18ANa5p7",
+                                                     "mvVvBvBpq5f51q8bPygkcSAoVabq5heFTr"),
+                                        "1Q5YjKVj5yQWHBBsyEBamkfph3cA6G9KK8", "n4bW2Nahtzqm4HfVgo9xbft9Z3Crw1veuJ");
+  for (const Case& c : {Case{0, "main", kTxInfo}, Case{0x0F000000, "test", test}}) {
+    const Out o = Raw(c.code, c.txinfo);
     ASSERT_EQ(o.rc, 0) << o.bytes;
     EXPECT_EQ(o.isText, 0u);
     EXPECT_EQ(tvt::Hex(tvt::FromText(o.bytes)), kSigned);
-    EXPECT_EQ(GenTx(c.network, kTxInfo), std::string("0x") + kSigned);
+    EXPECT_EQ(GenTx(c.network, c.txinfo), std::string("0x") + kSigned);
   }
+  // An address of the other network is refused.
+  EXPECT_EQ(Raw(0x0F000000, kTxInfo).rc, 1);
+  EXPECT_EQ(Raw(0, test).rc, 1);
 }
 
 TEST_F(GenRawTxDriver, RefusedTransactionWritesNothing) {
@@ -129,7 +138,8 @@ TEST_F(GenRawTxDriver, RefusedTransactionWritesNothing) {
   EXPECT_EQ(Raw(2, kTxInfo).rc, 1);
   EXPECT_EQ(Raw(0x0F000002, kTxInfo).rc, 1);
   // What no node accepts: an amount beyond the money supply, an outpoint
-  // spent twice. Outputs that add up to the supply itself are taken.
+  // spent twice, outputs above the inputs. Outputs that add up to the supply
+  // itself are taken from an input that holds it.
   const std::string tx = kTxInfo;
   const std::string input = tx.substr(tx.find("{\"prehex\""), tx.find("}}]") + 2 - tx.find("{\"prehex\""));
   struct Case {
@@ -137,7 +147,10 @@ TEST_F(GenRawTxDriver, RefusedTransactionWritesNothing) {
     int rc;
   };
   const Case cases[] = {
-      {ReplaceFirst(tx, "\"199996600\"", "\"2099999200000000\""), 0},
+      {ReplaceFirst(ReplaceFirst(tx, "\"199996600\"", "\"2099999200000000\""), "\"1000000000\"",
+                    "\"2100000000000000\""),
+       0},
+      {ReplaceFirst(tx, "\"199996600\"", "\"200000001\""), 1},
       {ReplaceFirst(tx, "\"199996600\"", "\"2100000000000001\""), 1},
       {ReplaceFirst(tx, "\"1000000000\"", "\"18446744073709551615\""), 1},
       {ReplaceFirst(tx, input, input + "," + input), 1},

@@ -1,8 +1,10 @@
 // Mnemonic and share-mnemonic exports: codes, size queries and trail texts.
 #include "tolvaris/bcm_mnemonic.h"
+#include "tolvaris/unprefixed.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,6 @@ TEST(MnemonicExports, GenMnemonic) {
   int len = 0;
   EXPECT_EQ(BCMGenMnemonic(e.data(), 16, nullptr, &len), 0);
   EXPECT_EQ(len, 132);
-  EXPECT_EQ(BCMGenMnemonic(e.data(), 4, nullptr, &len), 0);
-  EXPECT_EQ(len, 33);
   EXPECT_EQ(BCMGenMnemonic(e.data(), 128, nullptr, &len), 0);
   EXPECT_EQ(len, 1056);
 
@@ -52,6 +52,40 @@ TEST(MnemonicExports, GenMnemonic) {
   EXPECT_EQ(BCMGenMnemonic(nullptr, 16, buf, &len), 924);
   EXPECT_EQ(tvt::LastErr(), "[BCMGenMnemonic][BCMGenMnemonic:924][(param is NULL)]");
   EXPECT_EQ(BCMGenMnemonic(e.data(), 16, buf, nullptr), 924);
+}
+
+// Every length the BCM export and the unprefixed one take makes a mnemonic
+// that the library's own check accepts and that converts back to the same
+// entropy; every other length, 4 bytes and the rest below 16 included, is
+// refused before any output, with the same code and message at both doors.
+TEST(MnemonicExports, EveryMadeMnemonicValidates) {
+  const std::vector<int> made = {16, 20, 24, 28, 32, 64, 80, 96, 112, 128};
+  tvt::TestRng rng(0x12);
+  for (int n = -2; n <= 132; ++n) {
+    SCOPED_TRACE(n);
+    const bool accepted = std::find(made.begin(), made.end(), n) != made.end();
+    const tvt::Bytes e = rng.RandBytes(132);
+    using Door = int (*)(const unsigned char*, int, char*, int*);
+    for (Door door : {static_cast<Door>(BCMGenMnemonic), static_cast<Door>(GenMnemonic)}) {
+      std::vector<char> text(1100, 'x');
+      int len = static_cast<int>(text.size());
+      const int rc = door(e.data(), n, text.data(), &len);
+      if (!accepted) {
+        EXPECT_EQ(rc, 931);
+        EXPECT_EQ(tvt::LastErr(), "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [" +
+                                      std::to_string(n) + "] make mnemonic)]");
+        EXPECT_EQ(len, 1100);
+        EXPECT_EQ(text[0], 'x');
+        continue;
+      }
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(BCMChkMnemonicValid(text.data()), 0) << text.data();
+      std::vector<unsigned char> back(text.size());
+      int backLen = static_cast<int>(back.size());
+      ASSERT_EQ(BCMConvMnemonicToEntropy(text.data(), back.data(), &backLen), 0);
+      EXPECT_EQ(tvt::Hex(back.data(), static_cast<size_t>(backLen)), tvt::Hex(e.data(), static_cast<size_t>(n)));
+    }
+  }
 }
 
 TEST(MnemonicExports, MnemonicToEntropy) {

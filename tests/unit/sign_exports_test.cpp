@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "ed25519_small_order_testing.h"
 #include "tolvaris/bcm_core.h"
+#include "tolvaris/bcm_hd.h"
 #include "tolvaris/bcm_sign.h"
+#include "tolvaris/unprefixed.h"
 #include "tv_test.h"
 
 namespace {
@@ -262,6 +265,41 @@ TEST(SignExports, Ed25519MatchesVectorsAndLibsodium) {
     ASSERT_EQ(BCMGenSignature_ED(seed.data(), 32, Ptr(msg), Len(msg), nullptr, 0, 0, sig, &len), 0);
     ASSERT_EQ(Hex(sig, 64), Hex(ref, 64)) << i;
     EXPECT_EQ(BCMVerifySignature_ED(ref, 64, pk, 32, Ptr(msg), Len(msg), nullptr, 0, 0), 0);
+  }
+}
+
+// Signatures under the identity key, which meet the verification equation
+// for every message: both verifying exports refuse them as bad signatures,
+// plain, with a context and prehashed, while a genuine signature still
+// passes beside them.
+TEST(SignExports, Ed25519SmallOrderKeyVerifiesNothing) {
+  tvt::TestRng rng(0x1D);
+  const Bytes msgs[] = {Bytes(), tvt::FromText("pay 1 to bob"), rng.RandBytes(100)};
+  const Bytes ctx = tvt::FromText("foo");
+  const std::string trail =
+      "[BCMVerifySignature_ED][rfc8032_ed25519_verify:130<-BCMVerifySignature_ED:2002][(bc-module "
+      "rfc8032_ed25519_verify error)]";
+  for (const edsmall::Forgery& f : edsmall::kForgeries) {
+    const Bytes pub = Unhex(f.pub), sig = Unhex(f.sig);
+    for (const Bytes& msg : msgs) {
+      for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(std::string(f.why) + ", variant " + std::to_string(variant) + ", message " + Hex(msg));
+        const unsigned char* c = variant == 1 ? ctx.data() : nullptr;
+        const int cl = variant == 1 ? Len(ctx) : 0;
+        const unsigned char ph = variant == 2 ? 1 : 0;
+        EXPECT_EQ(BCMVerifySignature_ED(sig.data(), 64, pub.data(), 32, Ptr(msg), Len(msg), c, cl, ph), 2002);
+        EXPECT_EQ(LastErr(), trail);
+        EXPECT_EQ(VerifySignature_ED(sig.data(), 64, pub.data(), 32, Ptr(msg), Len(msg), c, cl, ph), 2002);
+        EXPECT_EQ(LastErr(), trail);
+
+        const Bytes seed = rng.RandBytes(32);
+        unsigned char real[64], realPub[32];
+        int len = 64, pl = 32;
+        ASSERT_EQ(BCMGenSignature_ED(seed.data(), 32, Ptr(msg), Len(msg), c, cl, ph, real, &len), 0);
+        ASSERT_EQ(BCMGenPubkeyFromPriKey_ED(seed.data(), 32, realPub, &pl), 0);
+        EXPECT_EQ(BCMVerifySignature_ED(real, 64, realPub, 32, Ptr(msg), Len(msg), c, cl, ph), 0);
+      }
+    }
   }
 }
 

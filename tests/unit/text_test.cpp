@@ -98,6 +98,7 @@ TEST(Text, ArgumentReadingRule) {
       {[] { ArgByteHexToBytes("to", "0xabc"); }, "to has an odd number of hex digits"},
       {[] { ArgByteHexToBytes("pub", "0x0"); }, "pub has an odd number of hex digits"},
       {[] { ArgByteHexToBytes("pub", "0xzz"); }, "pub is not hex text"},
+      {[] { ArgByteHexToBytes("pub", "0xabz"); }, "pub is not hex text"},
       {[] { ArgByteHexToBytes("pub", "0x\0"s); }, "pub holds a NUL character"},
       {[] { ArgToInt("entlen", "-1"); }, "entlen is not a number"},
       {[] { ArgToInt("entlen", "16.5"); }, "entlen is not a number"},

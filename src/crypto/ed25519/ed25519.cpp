@@ -293,6 +293,12 @@ int NXVT_Ed25519_Verify(const unsigned char* sig, const unsigned char* pub, cons
                         size_t msgLen, const unsigned char* ctx, size_t ctxLen, uint8_t prehash) {
   if (sig == nullptr || pub == nullptr) return NXVT_ED25519_FAIL;
   if (!ArgsOk(msg, msgLen, ctx, ctxLen, prehash)) return NXVT_ED25519_FAIL;
+  // A key of small order lets anyone sign: under the identity, R = B and
+  // S = 1 verify for every message, and under the other seven points such a
+  // forgery holds for one message in two to eight ([k]A depends on k mod 8
+  // only). An R of small order comes from no signer (r = 0 mod L). Both are
+  // refused before any work; the data is public.
+  if (NXVT_Ed25519_IsSmallOrderEncoding(pub) || NXVT_Ed25519_IsSmallOrderEncoding(sig)) return NXVT_ED25519_FAIL;
 
   NXVT_DIGEST_CTX dctx;
   ScopedWipe wipeCtx(dctx);

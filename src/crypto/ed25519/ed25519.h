@@ -34,7 +34,9 @@ int NXVT_Ed25519_Sign(unsigned char* sig, const unsigned char* priv, const unsig
                       uint8_t prehash);
 
 // Verifies a 64-byte signature under a 32-byte public key; arguments as for
-// signing. 0 for a valid signature (S < L, A decodes, encode([S]B - [k]A) == R).
+// signing. 0 for a valid signature: S < L, A decodes, neither A nor R is an
+// encoding of a point of small order (NXVT_Ed25519_IsSmallOrderEncoding),
+// and encode([S]B - [k]A) == R byte for byte.
 int NXVT_Ed25519_Verify(const unsigned char* sig, const unsigned char* pub, const unsigned char* msg,
                         size_t msgLen, const unsigned char* ctx, size_t ctxLen, uint8_t prehash);
 

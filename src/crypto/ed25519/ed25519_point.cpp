@@ -28,6 +28,17 @@ const NXVT_GF25519 kBy = {
 const NXVT_GF25519 kOne = {{1, 0, 0, 0, 0, 0, 0, 0}};
 const NXVT_GF25519 kZero = {{0, 0, 0, 0, 0, 0, 0, 0}};
 
+// The y coordinates of the points of order dividing 8: 1 (the identity),
+// p - 1 (order 2), 0 (order 4) and the y of the points of order 8 and its
+// negation.
+const NXVT_GF25519 kSmallOrderY[] = {
+    {{1, 0, 0, 0, 0, 0, 0, 0}},
+    {{0xffffffec, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff, 0x7fffffff}},
+    {{0, 0, 0, 0, 0, 0, 0, 0}},
+    {{0x8f95e826, 0xb027b2c2, 0x89f4c345, 0xf098eff2, 0x05acdfd5, 0x3933c6d3, 0x880238b1, 0x05fc536d}},
+    {{0x706a17c7, 0x4fd84d3d, 0x760b3cba, 0x0f67100d, 0xfa53202a, 0xc6cc392c, 0x77fdc74e, 0x7a03ac92}},
+};
+
 void PointSelect(NXVT_ED_POINT* out, const NXVT_ED_POINT* a, const NXVT_ED_POINT* b, uint32_t flag) {
   NXVT_GF25519_Select(&out->X, &a->X, &b->X, flag);
   NXVT_GF25519_Select(&out->Y, &a->Y, &b->Y, flag);
@@ -185,4 +196,19 @@ int NXVT_Ed25519_IsPrimeOrderPoint(const unsigned char* in) {
     if ((NXVT_ED25519_ORDER[i >> 3] >> (i & 7)) & 1) NXVT_Ed25519_PointAdd(&la, &la, &a);
   }
   return static_cast<int>(NXVT_GF25519_IsZero(&la.X) & NXVT_GF25519_Equal(&la.Y, &la.Z));
+}
+
+int NXVT_Ed25519_IsSmallOrderEncoding(const unsigned char* in) {
+  // y alone decides: x follows from y up to its sign, and both signs of a
+  // small-order point are of small order. Reducing y first catches the
+  // encodings with y >= p as well.
+  unsigned char yb[32];
+  std::memcpy(yb, in, 32);
+  yb[31] &= 0x7f;
+  NXVT_GF25519 y;
+  NXVT_GF25519_FromBytes(&y, yb);
+  NXVT_GF25519_Freeze(&y, &y);
+  for (const NXVT_GF25519& s : kSmallOrderY)
+    if (NXVT_GF25519_Equal(&y, &s)) return 1;
+  return 0;
 }

@@ -44,6 +44,15 @@ void NXVT_Ed25519_PointBase(NXVT_ED_POINT* out);
 // from a private key passes. For public keys: the time depends on the input.
 int NXVT_Ed25519_IsPrimeOrderPoint(const unsigned char* in);
 
+// 1 when the 32 bytes, with the sign bit ignored and y taken modulo p, are
+// an encoding of one of the eight points of order dividing 8 (the identity,
+// (0, -1), (+-sqrt(-1), 0) and the four points of order 8), non-canonical
+// encodings included (y = p, p + 1); 0 for anything else, whether it decodes
+// or not. A signature under such a key, or with such an R, proves nothing:
+// [k]A and R then range over eight points, whatever the message. For public
+// data: the time depends on the input.
+int NXVT_Ed25519_IsSmallOrderEncoding(const unsigned char* in);
+
 struct NXVT_ED_MULT_WORK {
   NXVT_ED_POINT p;  // copy of the input point
   NXVT_ED_POINT q;  // accumulator

@@ -1,8 +1,18 @@
 package com.morvane.keystrand.exceptions;
 
+/**
+ * {@link com.morvane.keystrand.JniWrapper#ConvertMnemonicToSeed} could not
+ * make the seed. The message reads "\nOstrel Exception => " followed by what
+ * failed, a line break and the library's error trail of the call.
+ */
 public class ConvertMnemonicToSeedFailException extends Exception {
     private static final long serialVersionUID = 1L;
 
+    /**
+     * Made by the native side when a call fails.
+     *
+     * @param message what failed and the error trail
+     */
     public ConvertMnemonicToSeedFailException(String message) {
         super(message);
     }

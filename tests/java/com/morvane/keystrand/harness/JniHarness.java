@@ -189,6 +189,22 @@ public final class JniHarness {
                 "Buffer length setting failed.", "BCMGenMnemonic", () -> JniWrapper.GenMnemonic(new byte[15]));
         expectOwnThrow("GenMnemonic(null)", GenerateMnemonicFailException.class, "Parameter is null.",
                 () -> JniWrapper.GenMnemonic(null));
+        // No mnemonic under 16 bytes: 4 bytes (GenEntropy counts bits) would
+        // make three words, a 32-bit secret.
+        for (int n : new int[] {4, 12}) {
+            String trail = expectThrow("GenMnemonic of " + n + " bytes", GenerateMnemonicFailException.class,
+                    "Buffer length setting failed.", () -> JniWrapper.GenMnemonic(randomBytes(n)));
+            checkEquals(trail, "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [" + n
+                    + "] make mnemonic)]", "GenMnemonic of " + n + " bytes: trail");
+        }
+        expectLibraryThrow("GenMnemonic(GenEntropy(32))", GenerateMnemonicFailException.class,
+                "Buffer length setting failed.", "BCMGenMnemonic",
+                () -> JniWrapper.GenMnemonic(JniWrapper.GenEntropy(32)));
+        // Every mnemonic made passes the library's own check.
+        for (int n : new int[] {16, 20, 24, 28, 32, 64, 80, 96, 112, 128}) {
+            String made = JniWrapper.GenMnemonic(randomBytes(n));
+            check(JniWrapper.CheckMnemonicValid(made), "CheckMnemonicValid of GenMnemonic of " + n + " bytes");
+        }
 
         String valid = bip39.get(1).get(1);
         String badChecksum = valid.substring(0, valid.lastIndexOf(' ')) + " abandon";
@@ -587,6 +603,18 @@ public final class JniHarness {
                 () -> JniWrapper.RunModule("{\"action\":\"GenMNemonic\",\"args\":{\"entropy\":\"" + emojis + "\"}}"));
         check(trail != null && trail.contains("\"entropy\":\"" + emojis + "\""),
                 "RunModuleException keeps the emoji of the reply: " + trail);
+        // Signatures under the identity key meet the verification equation for
+        // every message; the verdict is "false" all the same.
+        String identity = "0x01" + "00".repeat(31);
+        String[] forged = {"0x01" + "00".repeat(63), "0x" + "58" + "66".repeat(31) + "01" + "00".repeat(31)};
+        for (String sig : forged) {
+            for (String message : new String[] {"", "pay 1 to bob"}) {
+                String verdict = JniWrapper.RunModule("{\"action\":\"VerifySignature\",\"args\":{\"algo\":\"ED25519\","
+                        + "\"pub\":\"" + identity + "\",\"data\":\"" + message + "\",\"sig\":\"" + sig + "\"}}");
+                check(verdict.endsWith(",\"verify\":\"false\"}}"),
+                        "RunModule refuses a signature under the identity key: " + verdict);
+            }
+        }
         expectOwnThrow("RunModule of a request with U+0000", RunModuleException.class, "Parameter is null.",
                 () -> JniWrapper.RunModule("{\"action\":\"GenEntropy\u0000\",\"args\":{}}"));
         expectOwnThrow("RunModule(null)", RunModuleException.class, "Parameter is null.",

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# examples_check.sh BUILD_DIR SOURCE_DIR VERSION
+# Installs a build into a new prefix and builds, runs and checks every
+# program of examples/ against it, as their reader would:
+#   - each installed header compiles on its own, as C99 and as C++;
+#   - keys.c built with pkg-config (run through its run path, and through
+#     LD_LIBRARY_PATH) and with the CMake package (find_package(tolvaris));
+#   - Wallet.java compiled against the installed jar, with javac and the
+#     jar that pkg-config names, and as the CMake project's jar;
+#   - session.sh with the installed tolvaris-run, given the prefix and found
+#     on PATH.
+# The outputs are compared with tests/scripts/examples/*.out whole; the
+# one run with a fresh mnemonic is checked for its shape.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+version=$3
+expected=$src/tests/scripts/examples
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+prefix=$top/prefix
+failures=0
+
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Compares a program's output with the expected file (@VERSION@ replaced).
+same() {
+  local what=$1 file=$2 got=$3
+  local want
+  want=$(sed "s/@VERSION@/$version/g" "$expected/$file")
+  if [ "$got" != "$want" ]; then
+    fail "$what: output differs from $file"
+    diff <(echo "$want") <(echo "$got") | head -n 20
+  fi
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
+libdir=$(dirname "$(find "$prefix" -name 'libtolvaris.so.1' -print -quit)")
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+mnemonic="abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"
+
+# The headers, each alone (a declaration after it, for a header of macros).
+for h in "$prefix"/include/tolvaris/*.h; do
+  name=tolvaris/$(basename "$h")
+  printf '#include <%s>\ntypedef int after_the_header;\n' "$name" | cc -std=c99 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c - ||
+    fail "$name does not compile alone as C99"
+  printf '#include <%s>\ntypedef int after_the_header;\n' "$name" | c++ -std=c++11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c++ - ||
+    fail "$name does not compile alone as C++"
+done
+
+# keys.c with pkg-config.
+# shellcheck disable=SC2046
+if cc -std=c99 -Wall -Wextra -Werror -pedantic -o "$top/keys" "$src/examples/keys.c" \
+    $(pkg-config --cflags --libs tolvaris) -Wl,-rpath,"$(pkg-config --variable=libdir tolvaris)"; then
+  same "keys (pkg-config)" keys.out "$("$top/keys" "$mnemonic" 2>&1)"
+  # A fresh mnemonic: twelve words that the program takes back.
+  out=$("$top/keys" 2>&1)
+  words=$(sed -n 's/^mnemonic: //p' <<<"$out")
+  [ "$(wc -w <<<"$words")" -eq 12 ] || fail "keys: a new mnemonic of $(wc -w <<<"$words") words"
+  [ "$(grep -c '^  verified$' <<<"$out")" -eq 2 ] || fail "keys: a new mnemonic: $out"
+  again=$("$top/keys" "$words" 2>&1) || fail "keys: the new mnemonic is refused: $again"
+  [ "$(tail -n +2 <<<"$out")" = "$(tail -n +2 <<<"$again")" ] || fail "keys: the new mnemonic gives other keys"
+else
+  fail "keys.c does not build with pkg-config"
+fi
+# shellcheck disable=SC2046
+if cc -std=c99 -o "$top/keys-plain" "$src/examples/keys.c" $(pkg-config --cflags --libs tolvaris); then
+  same "keys (LD_LIBRARY_PATH)" keys.out "$(LD_LIBRARY_PATH=$libdir "$top/keys-plain" "$mnemonic" 2>&1)"
+else
+  fail "keys.c does not build with pkg-config (no run path)"
+fi
+
+# Wallet.java with javac and the jar pkg-config names.
+jar=$(pkg-config --variable=jar tolvaris)
+[ -f "$jar" ] || fail "pkg-config names no installed jar: $jar"
+mkdir -p "$top/classes"
+if javac -Xlint:all -Werror --release 17 -cp "$jar" -d "$top/classes" "$src/examples/Wallet.java"; then
+  same "Wallet (javac)" wallet.out "$(java -cp "$jar:$top/classes" -Djava.library.path="$libdir" Wallet 2>&1)"
+else
+  fail "Wallet.java does not compile against the installed jar"
+fi
+
+# The CMake project of examples/: keys and the wallet jar.
+if cmake -S "$src/examples" -B "$top/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$top/cmake.log" 2>&1 &&
+    cmake --build "$top/cmake" >>"$top/cmake.log" 2>&1; then
+  same "keys (find_package)" keys.out "$("$top/cmake/keys" "$mnemonic" 2>&1)"
+  if [ -f "$top/cmake/wallet.jar" ]; then
+    same "Wallet (find_package)" wallet.out \
+      "$(java -cp "$top/cmake/wallet.jar:$jar" -Djava.library.path="$libdir" Wallet 2>&1)"
+  else
+    fail "the examples' CMake project made no wallet.jar"
+  fi
+else
+  fail "the examples' CMake project does not build: $(tail -n 20 "$top/cmake.log")"
+fi
+
+# The shell session, with the prefix and with tolvaris-run found on PATH.
+same "session.sh PREFIX" session.out "$(TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" "$prefix" 2>&1)"
+same "session.sh (PATH)" session.out \
+  "$(PATH=$prefix/bin:$PATH TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" 2>&1)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "examples: $failures failed"
+  exit 1
+fi
+echo "examples: ok"
