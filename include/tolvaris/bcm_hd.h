@@ -27,10 +27,11 @@
  *
  * Returns: 0 on success; 1204 seed, priLen, pubLen or chainLen is null;
  *          1218 a capacity is below its node size; 1234 the curve could not
- *          be set up; 1241 the derivation failed.
+ *          be set up; 1241 seedLen is below 16 ("MasterSeed Len[<n> is
+ *          lower than 16]"), or the derivation failed.
  * In:      curve:    TOLVARIS_CURVE_SECP256K1 or TOLVARIS_CURVE_P256.
- *          seed:     the seed (BIP39 seeds are 64 bytes; any length is
- *                    taken).
+ *          seed:     the seed, 16 bytes or more (BIP39 seeds are 64 bytes):
+ *                    a shorter one would give a key anyone can compute.
  *          seedLen:  its length.
  * Out:     pri:      the master private key (32 bytes).
  *          pub:      its compressed public key (33 bytes).
@@ -160,8 +161,10 @@ TOLVARIS_API int BCMGenPubkeyFromPriKey(uint32_t curve, const unsigned char* pri
  * "ed25519 seed").
  *
  * Returns: 0 on success; 1702 seed, priLen, pubLen or chainLen is null;
- *          1716 a capacity is below 32; 1733 the derivation failed.
- * In:      seed:     the seed (any length; BIP39 seeds are 64 bytes).
+ *          1716 a capacity is below 32; 1733 seedLen is below 16
+ *          ("MasterSeed Len[<n> is lower than 16]"), or the derivation
+ *          failed.
+ * In:      seed:     the seed, 16 bytes or more (BIP39 seeds are 64 bytes).
  *          seedLen:  its length.
  * Out:     pri:      the master secret key (32 bytes, the RFC 8032 seed).
  *          pub:      its public key (32 bytes, no prefix).

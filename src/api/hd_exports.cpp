@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kPkcError = "bc-vantrel get pkcparam error";
 constexpr const char* kNodeCapacity =
     "buffer size pri[%d is lower than %d] , pub[%d is lower than %d] , chaincode[%d is lower than %d]";
+constexpr const char* kSeedShort = "MasterSeed Len[%d is lower than %d]";
 constexpr const char* kParentSizes =
     "parent pri size[%d must %d] , pub size[%d must %d] , chaincode size[%d must %d]";
 
@@ -20,6 +21,7 @@ int BCMGenMasterNode(uint32_t curve, const unsigned char* seed, uint32_t seedLen
                      unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen) {
   return RunExport("BCMGenMasterNode", 1241, [&](ExportFrame& f) {
     if (seed == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr) return f.NullParam(1204);
+    if (seedLen < static_cast<uint32_t>(kHdMinSeedLen)) return f.Fail(1241, kSeedShort, static_cast<int>(seedLen), kHdMinSeedLen);
     if (HdNodeSizeQuery(pri, priLen, pub, pubLen, chain, chainLen, kHdPubLen)) return 0;
     if (HdNodeCapacityShort(priLen, pubLen, chainLen, kHdPubLen))
       return f.Fail(1218, kNodeCapacity, *priLen, kHdPriLen, *pubLen, kHdPubLen, *chainLen, kHdChainLen);
@@ -147,6 +149,7 @@ int BCMGenMasterNode_ED(const unsigned char* seed, uint32_t seedLen, unsigned ch
                         unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen) {
   return RunExport("BCMGenMasterNode_ED", 1733, [&](ExportFrame& f) {
     if (seed == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr) return f.NullParam(1702);
+    if (seedLen < static_cast<uint32_t>(kHdMinSeedLen)) return f.Fail(1733, kSeedShort, static_cast<int>(seedLen), kHdMinSeedLen);
     if (HdNodeSizeQuery(pri, priLen, pub, pubLen, chain, chainLen, kHdEdPubLen)) return 0;
     if (HdNodeCapacityShort(priLen, pubLen, chainLen, kHdEdPubLen))
       return f.Fail(1716, "buffer size Pri[%d is lower than %d] Pub[%d is lower than %d] Chain[%d is lower than %d]",

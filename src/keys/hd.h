@@ -23,6 +23,10 @@ inline constexpr int32_t kHdPubLen = 33;    // compressed, 02/03 || X
 inline constexpr int32_t kHdEdPubLen = 32;  // Ed25519 encoded point
 inline constexpr int32_t kHdChainLen = 32;
 inline constexpr int32_t kHdSeedLen = 64;   // BIP39 seed of the path leaf
+// The shortest seed a master node is made from: 128 bits, the least a
+// master seed may hold. A shorter one (an empty text, a member left out)
+// would give a key anyone can compute.
+inline constexpr int32_t kHdMinSeedLen = 16;
 inline constexpr uint32_t kHdHardened = 0x80000000u;
 
 // One node; for Ed25519 only the first 32 bytes of pub are used.

@@ -112,15 +112,37 @@ TEST(HdActions, HardenedIndexInDecimal) {
   EXPECT_EQ(r.ret["cpri"].asString(), "0x" + chain[1]["private"].asString());
 }
 
-// The empty seed is a seed (HMAC-SHA512 keyed "Bitcoin seed" over nothing),
-// not a missing argument.
-TEST(HdActions, EmptySeedIsASeed) {
+// No master node from fewer than 16 bytes: a "masterseed" left out or
+// empty would otherwise give the key of HMAC-SHA512 over nothing, which
+// anyone can compute. 16 bytes are the shortest seed taken.
+TEST(HdActions, ShortSeedsMakeNoMasterNode) {
+  const struct {
+    Pairs args;
+    std::string code, detail;
+  } refused[] = {
+      {{}, "685", "[BCMGenMasterNode][BCMGenMasterNode:1241][(MasterSeed Len[0 is lower than 16])]"},
+      {{{"masterseed", ""}}, "685", "[BCMGenMasterNode][BCMGenMasterNode:1241][(MasterSeed Len[0 is lower than 16])]"},
+      {{{"algo", "P256"}, {"masterseed", "0x" + std::string(30, '1')}}, "685",
+       "[BCMGenMasterNode][BCMGenMasterNode:1241][(MasterSeed Len[15 is lower than 16])]"},
+      {{{"algo", "ED25519"}, {"masterseed", "seed"}}, "696",
+       "[BCMGenMasterNode_ED][BCMGenMasterNode_ED:1733][(MasterSeed Len[4 is lower than 16])]"},
+  };
+  for (const auto& c : refused) {
+    const kat::Reply r = kat::Send("GenMasterNode", c.args);
+    EXPECT_NE(r.rc, 0) << r.envelope;
+    EXPECT_EQ(r.ret["err_code"].asString(), c.code) << r.envelope;
+    EXPECT_NE(r.ret["err_msg"].asString().find(c.detail), std::string::npos) << r.envelope;
+    EXPECT_FALSE(r.ret.isMember("mpri")) << r.envelope;
+  }
+
   unsigned char mac[64];
   unsigned int macLen = 0;
   static const char kKey[] = "Bitcoin seed";
-  static const unsigned char kNothing[1] = {0};
-  ASSERT_NE(HMAC(EVP_sha512(), kKey, sizeof kKey - 1, kNothing, 0, mac, &macLen), nullptr);
-  const kat::Reply r = kat::Send("GenMasterNode", {{"masterseed", ""}});
+  const std::string seed(16, 'k');
+  ASSERT_NE(HMAC(EVP_sha512(), kKey, sizeof kKey - 1, reinterpret_cast<const unsigned char*>(seed.data()), 16, mac,
+                 &macLen),
+            nullptr);
+  const kat::Reply r = kat::Send("GenMasterNode", {{"masterseed", seed}});
   ASSERT_EQ(r.rc, 0) << r.envelope;
   EXPECT_EQ(r.ret["mpri"].asString(), "0x" + tvt::Hex(mac, 32));
   EXPECT_EQ(r.ret["mchain"].asString(), "0x" + tvt::Hex(mac + 32, 32));

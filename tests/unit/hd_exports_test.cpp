@@ -9,9 +9,11 @@
 #include <secp256k1.h>
 #include <sodium.h>
 
+#include <functional>
 #include <string>
 
 #include "tolvaris/bcm_core.h"
+#include "tolvaris/unprefixed.h"
 #include "tv_test.h"
 
 namespace {
@@ -149,6 +151,55 @@ TEST(HdExports, MasterNode) {
             "[BCMGenMasterNode][DoHMAC:106<-GenerateMasterNodeFromSeed:135<-BCMGenMasterNode:1241]"
             "[(bc-module GenerateMasterNodeFromSeed error)]");
   EXPECT_EQ(o.priLen, 40);
+}
+
+// A master node is never made from fewer than 16 bytes: an empty or short
+// seed (a member left out, a buffer never filled) gives a key anyone can
+// compute. Every door that makes one refuses it; 16 bytes are taken.
+TEST(HdExports, ShortSeedsMakeNoMasterNode) {
+  using Door = std::function<int(const unsigned char*, uint32_t, Out3&)>;
+  const struct {
+    const char* name;
+    Door call;
+    int code;
+  } doors[] = {
+      {"BCMGenMasterNode",
+       [](const unsigned char* s, uint32_t n, Out3& o) {
+         return BCMGenMasterNode(0, s, n, o.pri.data(), &o.priLen, o.pub.data(),
+                                 &o.pubLen, o.chain.data(), &o.chainLen);
+       },
+       1241},
+      {"BCMGenMasterNode",
+       [](const unsigned char* s, uint32_t n, Out3& o) {
+         return BCMGenMasterNode(1, s, n, o.pri.data(), &o.priLen, o.pub.data(),
+                                 &o.pubLen, o.chain.data(), &o.chainLen);
+       },
+       1241},
+      {"BCMGenMasterNode",
+       [](const unsigned char* s, uint32_t n, Out3& o) {
+         return GenMasterNode(s, n, o.pri.data(), &o.priLen, o.pub.data(),
+                              &o.pubLen, o.chain.data(), &o.chainLen);
+       },
+       1241},
+      {"BCMGenMasterNode_ED",
+       [](const unsigned char* s, uint32_t n, Out3& o) {
+         return BCMGenMasterNode_ED(s, n, o.pri.data(), &o.priLen, o.pub.data(),
+                                    &o.pubLen, o.chain.data(), &o.chainLen);
+       },
+       1733},
+  };
+  const Bytes seed(16, 0x5A);
+  for (const auto& door : doors) {
+    for (uint32_t len : {0u, 1u, 15u}) {
+      Out3 o;
+      EXPECT_EQ(door.call(seed.data(), len, o), door.code) << door.name << " " << len;
+      EXPECT_EQ(LastErr(), std::string("[") + door.name + "][" + door.name + ":" + std::to_string(door.code) +
+                               "][(MasterSeed Len[" + std::to_string(len) + " is lower than 16])]");
+      EXPECT_EQ(o.pri, Bytes(40, 0)) << door.name << " " << len;
+    }
+    Out3 o;
+    EXPECT_EQ(door.call(seed.data(), 16, o), 0) << door.name;
+  }
 }
 
 TEST(HdExports, Ckd) {

@@ -164,9 +164,10 @@ public final class JniWrapper {
      * The master node of a seed on secp256k1 (HMAC-SHA512 under "Bitcoin
      * seed").
      *
-     * @param seed the seed, any length (BIP39 seeds are 64 bytes)
+     * @param seed the seed, 16 bytes or more (BIP39 seeds are 64 bytes)
      * @return the master node
-     * @throws GenerateMasterNodeFailException for a null seed
+     * @throws GenerateMasterNodeFailException for a null seed or one
+     *     shorter than 16 bytes
      */
     public static native HDKeyPair GenMasterNode(byte[] seed) throws GenerateMasterNodeFailException;
 
