@@ -45,8 +45,11 @@ TOLVARIS_API int BCMConvMnemonicToEntropy(const char* mnemonic, unsigned char* o
  * normalised (pass NFKD text when it is not ASCII).
  *
  * Returns: 0 on success; 1010 mnemonic or outLen is null; 1023 the capacity
- *          is below 64; 1029 the derivation failed (passphrase is null).
- * In:      mnemonic:   the mnemonic.
+ *          is below 64; 1029 the mnemonic is empty or blanks only ("mnemonic
+ *          holds no word": its seed anyone could compute), or the
+ *          derivation failed (passphrase is null).
+ * In:      mnemonic:   the mnemonic, with at least one character that is
+ *                      not a space, tab, CR or LF.
  *          passphrase: the passphrase, "" for none (not null).
  * Out:     out:        the seed (64 bytes); null asks for 64.
  * In/Out:  outLen:     the capacity of out on entry, 64 on return. */

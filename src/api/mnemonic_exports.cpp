@@ -62,6 +62,7 @@ int BCMConvMnemonicToEntropy(const char* mnemonic, unsigned char* out, int* outL
 int BCMConvMnemonicToSeed(const char* mnemonic, const char* passphrase, unsigned char* out, int* outLen) {
   return RunExport("BCMConvMnemonicToSeed", 1029, [&](ExportFrame& f) {
     if (mnemonic == nullptr || outLen == nullptr) return f.NullParam(1010);
+    if (!MnemonicHasWord(mnemonic)) return f.Fail(1029, "mnemonic holds no word");
     if (out == nullptr) {
       *outLen = kBip39SeedLen;
       return 0;

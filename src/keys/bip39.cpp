@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "crypto/kdf/pbkdf2.h"
 #include "crypto/random.h"
+#include "crypto/ct_check.h"
 
 namespace {
 
@@ -290,4 +291,18 @@ int ConvertMnemonic2Seed(const char* mnemonic, const char* passphrase, unsigned 
     return TrailFail("ConvertMnemonic2Seed", 578);
   *seedLen = kBip39SeedLen;
   return 0;
+}
+
+bool MnemonicHasWord(const char* mnemonic) {
+  const size_t len = strlen(mnemonic);
+  unsigned word = 0;
+  for (size_t i = 0; i < len; ++i) {
+    const unsigned c = static_cast<unsigned char>(mnemonic[i]);
+    // 1 for a blank, by comparisons that compile to flags, not branches.
+    const unsigned blank = static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') |
+                           static_cast<unsigned>(c == '\r') | static_cast<unsigned>(c == '\n');
+    word |= blank ^ 1u;
+  }
+  CtDeclassify(&word, sizeof word);  // refused or not: the call's result
+  return word != 0;
 }

@@ -79,6 +79,11 @@ int GenerateMnemonic(const unsigned char* entropy, int32_t len, char* mnemonic, 
 // mnemonic, passphrase or length), 570 (capacity), 578 (derivation).
 int ConvertMnemonic2Seed(const char* mnemonic, const char* passphrase, unsigned char* seed, int32_t* seedLen);
 
+// Whether the mnemonic holds anything but blanks (space, tab, CR, LF). The
+// seed of an empty mnemonic, or of a member left out, is one anyone can
+// compute. Reads every byte alike: the mnemonic is secret, the answer not.
+bool MnemonicHasWord(const char* mnemonic);
+
 // One byte (0 or 1) per bit of `bytes`, most significant bit first.
 void ConvByte2BitArr(unsigned char* bits, int32_t bitCount, const unsigned char* bytes);
 

@@ -213,7 +213,7 @@ int RunBip39Seed() {
   MarkLettersSecret(mnemonic, sizeof mnemonic - 1);
   MarkLettersSecret(passphrase, sizeof passphrase - 1);
   int32_t len = sizeof seed;
-  int rc = ConvertMnemonic2Seed(mnemonic, passphrase, seed, &len);
+  int rc = MnemonicHasWord(mnemonic) ? ConvertMnemonic2Seed(mnemonic, passphrase, seed, &len) : -1;
   Public(&rc, sizeof rc);
   Public(mnemonic, sizeof mnemonic);
   Public(passphrase, sizeof passphrase);

@@ -190,6 +190,22 @@ TEST(MnemonicActions, PassphraseUnderEitherName) {
   }
 }
 
+// A "mnemonic" left out (a misspelt member name) or of blanks only would
+// give the seed of nothing, which anyone can compute: refused, no "seed".
+TEST(MnemonicActions, NoSeedOfAnEmptyMnemonic) {
+  const std::string detail = "[BCMConvMnemonicToSeed][BCMConvMnemonicToSeed:1029][(mnemonic holds no word)]";
+  for (const char* args : {R"({})", R"({"mnemonics":"legal winner thank year wave sausage worth useful legal winner thank yellow"})",
+                           R"({"mnemonic":""})", R"({"mnemonic":" \t\n"})", R"({"mnemonic":"","passphrase":"TREZOR"})"}) {
+    SCOPED_TRACE(args);
+    const actt::Reply r = actt::Send(std::string(R"({"action":"ConvMnemonicToSeed","args":)") + args + "}");
+    const Json::Value ret = actt::ParseStrict(r.envelope)["return"];
+    EXPECT_NE(r.rc, 0);
+    EXPECT_EQ(ret["err_code"].asString(), "570");
+    EXPECT_NE(ret["err_msg"].asString().find(detail), std::string::npos) << r.envelope;
+    EXPECT_FALSE(ret.isMember("seed"));
+  }
+}
+
 // "GenMNemonic" makes no mnemonic from fewer than 16 bytes, and every one it
 // makes "ChkMNemonicValid" calls valid.
 TEST(MnemonicActions, GeneratedMnemonicsValidate) {

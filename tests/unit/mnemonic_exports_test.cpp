@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,18 @@ TEST(MnemonicExports, MnemonicToSeed) {
             "[BCMConvMnemonicToSeed][ConvertMnemonic2Seed:559<-BCMConvMnemonicToSeed:1029]"
             "[(bc-module ConvertMnemonic2Seed error)]");
   EXPECT_EQ(BCMConvMnemonicToSeed(nullptr, "", seed, &len), 1010);
+  // A mnemonic of nothing but blanks has a seed anyone can compute: refused
+  // by the export and by the unprefixed one, size queries included.
+  for (const char* blank : {"", " ", "\t\r\n", "   "}) {
+    SCOPED_TRACE(tvt::Hex(reinterpret_cast<const unsigned char*>(blank), strlen(blank)));
+    len = 64;
+    EXPECT_EQ(BCMConvMnemonicToSeed(blank, "", seed, &len), 1029);
+    EXPECT_EQ(tvt::LastErr(), "[BCMConvMnemonicToSeed][BCMConvMnemonicToSeed:1029][(mnemonic holds no word)]");
+    EXPECT_EQ(ConvMnemonicToSeed(blank, "TREZOR", seed, &len), 1029);
+    EXPECT_EQ(BCMConvMnemonicToSeed(blank, "", nullptr, &len), 1029);
+  }
+  len = 64;
+  EXPECT_EQ(BCMConvMnemonicToSeed(" a ", "", seed, &len), 0);
 
   // A passphrase far beyond any fixed salt area (BIP39 sets no limit).
   const std::string pass(3000, 'p');

@@ -120,10 +120,12 @@ public final class JniWrapper {
      * taken as given: check it with {@link #CheckMnemonicValid(String)}
      * first.
      *
-     * @param mnemonic the mnemonic
+     * @param mnemonic the mnemonic, not empty and not blanks only
      * @param passphrase the passphrase, {@code ""} for none (not null)
      * @return the seed, 64 bytes
-     * @throws ConvertMnemonicToSeedFailException when an argument is null
+     * @throws ConvertMnemonicToSeedFailException when an argument is null,
+     *     or the mnemonic is empty or blanks only (its seed anyone could
+     *     compute)
      */
     public static native byte[] ConvertMnemonicToSeed(String mnemonic, String passphrase)
             throws ConvertMnemonicToSeedFailException;
