@@ -238,16 +238,17 @@ TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
   EXPECT_EQ(Action("GenTx", args).rc, 0);
 }
 
-// The chain's own reading of the numbers: @cosmjs's makeSignDoc, which
-// decodes account numbers and sequences as 64-bit integers and writes them
-// back, throws or gives another text for every text the add-on refuses.
+// The chain's own reading of the numbers: account numbers and sequences
+// are decoded as 64-bit integers and written back. @cosmjs's Uint64 does
+// the same, and throws or gives another text for every text the add-on
+// refuses.
 TEST_F(AtomStrictRequest, CanonicalNumbersAreWhatTheChainWritesBack) {
   constexpr char kOracle[] = R"js(
-const amino = require("@cosmjs/amino");
+const { Uint64 } = require("@cosmjs/math");
 for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
   let same = false;
   try {
-    same = amino.makeSignDoc([], { amount: [], gas: "1" }, "c", "", s, "0").account_number === s;
+    same = Uint64.fromString(s).toString() === s;
   } catch (e) {}
   console.log(same ? "same" : "other");
 }
