@@ -46,7 +46,7 @@ int ReadKey(const Json::Value& element, const KeyLines& lines, Bytes& key) {
     return 1;
   }
   try {
-    key = ReadByteHex("pub", GetJsonStr(element["pub"], "pub"));
+    key = ArgByteHexToBytes("pub", GetJsonStr(element["pub"], "pub"));
   } catch (const ArgumentRefused& e) {
     AddErrTrail("GetPubs", lines.notHex, 1000, std::string(e.what()) + " !!");
     return 1;

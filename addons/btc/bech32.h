@@ -18,9 +18,8 @@ int GenerateBTCBech32CheckSum(const std::string& hrp, const Bytes& values, Bytes
 int GenerateCashAddrCheckSum(const std::string& prefix, const Bytes& values, Bytes& checksum);
 
 // Whether 5-bit values regroup into whole bytes as both formats write them:
-// the bits left after the last whole byte are at most 4 and all zero. A
-// value cut off or added at the end leaves 5 or more, or set bits, and so is
-// never read as other bytes.
+// the bits left after the last whole byte are at most 4 and all zero. Any
+// other ending is refused, so each byte string has exactly one spelling.
 bool HasCleanPadding(const Bytes& values);
 
 // Whether the text holds an upper-case letter A-Z.

@@ -134,7 +134,7 @@ int GetLegacyVersionType(const std::string& coin, unsigned char version, const c
         row.code != kAddrP2SH_BitPay)
       continue;
     const Prefixes& cell = row.cells[coinRow->column];
-    if (!cell.supported || cell.mainText != nullptr) continue;
+    if (!cell.supported) continue;
     if (version != cell.mainVersion && version != cell.testVersion) continue;
     name = row.name;
     test = version == cell.testVersion;
@@ -202,16 +202,6 @@ bool IsDecimalInRange(std::string_view decimal, unsigned width) {
   if (!std::all_of(decimal.begin(), decimal.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   if (decimal.size() != max.size()) return decimal.size() < max.size();
   return decimal <= max;
-}
-
-void CheckByteHexDigits(std::string_view name, std::string_view text) {
-  if (IsHexText(text)) ArgByteHexToBytes(name, text);
-}
-
-Bytes ReadByteHex(std::string_view name, std::string_view text) {
-  Bytes bytes = ArgHexToBytes(name, text);
-  CheckByteHexDigits(name, text);
-  return bytes;
 }
 
 std::string BoolToStr(bool value) { return value ? "TRUE" : "FALSE"; }

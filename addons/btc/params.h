@@ -79,15 +79,6 @@ Bytes MakeLEBytes(const std::string& decimal, unsigned width, const std::string&
 // True when the text is unsigned decimal digits (the empty text included)
 // that fit in `width` (4 or 8) bytes; leading zeros count towards the length.
 bool IsDecimalInRange(std::string_view decimal, unsigned width);
-// Hex texts that stand for bytes of a fixed meaning (a key, a transaction
-// id, a script, a signature, a hash), where a digit left out would name other
-// bytes. CheckByteHexDigits applies the odd-digit rule of ArgByteHexToBytes
-// to a hex text (throws ArgumentRefused "<name> has an odd number of hex
-// digits"), and leaves any other text to the caller's own reading.
-// ReadByteHex reads the text: one that is not hex is refused as ArgHexToBytes
-// refuses it, then the odd-digit rule.
-void CheckByteHexDigits(std::string_view name, std::string_view text);
-Bytes ReadByteHex(std::string_view name, std::string_view text);
 // "TRUE" or "FALSE".
 std::string BoolToStr(bool value);
 

@@ -176,7 +176,7 @@ int GenerateBTCSignedTx(Json::Value& txinfo, const Json::Value& signed_, Json::V
     // The outside signer's texts stand for fixed bytes: a digit left out is
     // refused by name before they are compared with what was asked.
     if (s.isObject() && s["signaturehash"].isString())
-      CheckByteHexDigits("signinfos" + at + ".signaturehash", s["signaturehash"].asString());
+      ArgCheckByteHexDigits("signinfos" + at + ".signaturehash", s["signaturehash"].asString());
     if (!in.isObject() || !s.isObject() || !s["signaturehash"].isString() || !e.isObject() ||
         !e["signaturehash"].isString() || s["signaturehash"] != e["signaturehash"]) {
       AddErrTrail("GenerateBTCSignedTx", 1591, kCode, "input" + at + ".signinfos.signaturehash is not exist !!");
@@ -192,14 +192,14 @@ int GenerateBTCSignedTx(Json::Value& txinfo, const Json::Value& signed_, Json::V
     for (Json::ArrayIndex j = 0; j < sList.size(); ++j) {
       const std::string atj = at + ".signinfo[" + std::to_string(j) + "]";
       if (sList[j].isObject() && sList[j]["pubkey"].isString())
-        CheckByteHexDigits("signinfos" + atj + ".pubkey", sList[j]["pubkey"].asString());
+        ArgCheckByteHexDigits("signinfos" + atj + ".pubkey", sList[j]["pubkey"].asString());
       if (!sList[j].isObject() || !eList[j].isObject() || sList[j]["pubkey"] != eList[j]["pubkey"]) {
         AddErrTrail("GenerateBTCSignedTx", 1606, kCode, "signinfos" + atj + " is invalid !!");
         return 1;
       }
       const Bytes pub = HexToBytes(GetJsonStr(sList[j]["pubkey"], "pubkey"));
       const std::string sigText = GetJsonStr(sList[j]["signature"], "signature");
-      CheckByteHexDigits("signinfos" + atj + ".signature", sigText);
+      ArgCheckByteHexDigits("signinfos" + atj + ".signature", sigText);
       const Bytes sig = HexToBytes(sigText);
       Bytes r, sv;
       if (!SplitDerSignature(sig, r, sv)) {

@@ -71,6 +71,37 @@ bool DecodeLegacy(const std::string& dest, Bytes& payload) {
   return true;
 }
 
+// Where a legacy destination's refusals are recorded, and how the "is
+// invalid" one begins.
+struct LegacyLines {
+  const char* function;
+  uint32_t decodeLine, versionLine, networkLine;
+  std::string invalidPrefix;
+};
+
+// Sets the output of a legacy (Base58Check) destination of `coin`: a
+// version of the coin's table and of the request's network. 0, or 1 with
+// the refusal recorded.
+int SetLegacyOutput(Json::Value& output, const std::string& coin, const std::string& dest, bool requestTest,
+                    const LegacyLines& at) {
+  Bytes payload;
+  if (!DecodeLegacy(dest, payload)) {
+    AddErrTrail(at.function, at.decodeLine, 2000, "[" + dest + "] BCMGenBase58CheckDecode Error !!");
+    return 1;
+  }
+  const char* type = nullptr;
+  bool versionTest = false;
+  const int code = GetLegacyVersionType(coin, payload[0], type, versionTest);
+  if (code == kAddrUnsupported) {
+    AddErrTrail(at.function, at.versionLine, 1000, at.invalidPrefix + dest + "] is invalid !!");
+    return 1;
+  }
+  if (CheckNetwork(at.function, at.networkLine, dest, versionTest, requestTest) != 0) return 1;
+  const Bytes hash(payload.begin() + 1, payload.end());
+  SetOutput(output, type, hash, LegacyScript(code, hash));
+  return 0;
+}
+
 // The 5-bit values of bech32 characters; false when the core refuses them.
 bool DecodeBase32(const std::string& data, Bytes& values) {
   values.assign(data.size() + 1, 0);
@@ -226,22 +257,7 @@ int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec, const std::s
     return 0;
   }
 
-  Bytes payload;
-  if (!DecodeLegacy(dest, payload)) {
-    AddErrTrail("MakeScriptPub", 585, 2000, "[" + dest + "] BCMGenBase58CheckDecode Error !!");
-    return 1;
-  }
-  const char* type = nullptr;
-  bool versionTest = false;
-  const int code = GetLegacyVersionType(coin, payload[0], type, versionTest);
-  if (code == kAddrUnsupported) {
-    AddErrTrail("MakeScriptPub", 611, 1000, coin + "legacy addr[" + dest + "] is invalid !!");
-    return 1;
-  }
-  if (CheckNetwork("MakeScriptPub", 614, dest, versionTest, requestTest) != 0) return 1;
-  const Bytes hash(payload.begin() + 1, payload.end());
-  SetOutput(output, type, hash, LegacyScript(code, hash));
-  return 0;
+  return SetLegacyOutput(output, coin, dest, requestTest, {"MakeScriptPub", 585, 611, 614, coin + "legacy addr["});
 }
 
 int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec, const std::string& network) {
@@ -300,22 +316,8 @@ int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec, const st
     return 0;
   }
 
-  Bytes payload;
-  if (!DecodeLegacy(dest, payload)) {
-    AddErrTrail("MakeScriptPubCash", 243, 2000, "[" + dest + "] BCMGenBase58CheckDecode Error !!");
-    return 1;
-  }
-  const char* type = nullptr;
-  bool versionTest = false;
-  const int code = GetLegacyVersionType(GetJsonStr(coinSpec["coin"]), payload[0], type, versionTest);
-  if (code == kAddrUnsupported) {
-    AddErrTrail("MakeScriptPubCash", 262, 1000, "legacy addr[" + dest + "] is invalid !!");
-    return 1;
-  }
-  if (CheckNetwork("MakeScriptPubCash", 265, dest, versionTest, requestTest) != 0) return 1;
-  const Bytes hash(payload.begin() + 1, payload.end());
-  SetOutput(output, type, hash, LegacyScript(code, hash));
-  return 0;
+  return SetLegacyOutput(output, GetJsonStr(coinSpec["coin"]), dest, requestTest,
+                         {"MakeScriptPubCash", 243, 262, 265, "legacy addr["});
 }
 
 int IsRedeemScript(const Bytes& script) {

@@ -15,8 +15,9 @@
 // "addrtype", "keyhash" and "scriptpub" ("0x" hex) in `output`. `network` is
 // the request's ("test", or "main" for any other text, as GetNetwork gives
 // it): an address of the other network is refused. A bech32 or cash address
-// is read by its format's rules: one case throughout, and at most 4 zero
-// bits of padding after the last whole byte.
+// is read by its format's rules: lower case throughout (an address in upper
+// case is refused), and at most 4 zero bits of padding after the last whole
+// byte.
 int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec, const std::string& network);
 // The same for bch and bsv (cash and legacy addresses); MakeScriptPub calls it.
 int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec, const std::string& network);

@@ -44,12 +44,12 @@ struct AmountSum {
   uint64_t sum = 0;
 };
 
-// Adds the amount `text` (decimal digits of at most 2^64 - 1, or the empty
-// text for 0) named `label`. Each amount is at most the supply and the sum
+// Adds the amount `text` (decimal digits of at most 2^64 - 1) named
+// `label`. Each amount is at most the supply and the sum
 // before it too, so the sum cannot overflow. 0, or 1 with the entry recorded.
 int AddAmount(AmountSum& side, const std::string& text, const std::string& label, const CoinLimits& limits) {
   const std::string over = " is over max money[" + std::to_string(limits.maxMoney) + "] !!";
-  const uint64_t amount = text.empty() ? 0 : StrToUInt64(text);
+  const uint64_t amount = StrToUInt64(text);
   if (amount > limits.maxMoney) {
     AddErrTrail("ReadyForUseJson", side.amountLine, kCode, label + over);
     return 1;
@@ -142,7 +142,7 @@ int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
     const std::string prehex = in["prehex"].asString();
     // A digit left out would shift every byte of the transaction id.
     try {
-      CheckByteHexDigits("prehex", prehex);
+      ArgCheckByteHexDigits("prehex", prehex);
     } catch (const ArgumentRefused& e) {
       AddErrTrail("ReadyForUseJson", 1380, kCode, Indexed("input", i, " ") + e.what() + " !!");
       return 1;
@@ -226,10 +226,10 @@ int MakeUtxoType(Json::Value& input, Json::Value& signinfo, const std::string& c
   }
   // A spent script or redeem script with a stray character or a digit left
   // out is refused by name rather than read as no script or another one.
-  const Bytes spent = ReadByteHex("prespub", GetJsonStr(input["prespub"], "prespub"));
+  const Bytes spent = ArgByteHexToBytes("prespub", GetJsonStr(input["prespub"], "prespub"));
   Bytes redeem;
   if (IsJsonText(input["redeems"], "redeems")) {
-    redeem = ReadByteHex("redeems", GetJsonStr(input["redeems"], "redeems"));
+    redeem = ArgByteHexToBytes("redeems", GetJsonStr(input["redeems"], "redeems"));
   } else {
     input["redeems"] = "";
   }

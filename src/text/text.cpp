@@ -183,13 +183,17 @@ std::vector<unsigned char> ArgHexToBytes(std::string_view name, std::string_view
   return HexToBytes(text);
 }
 
+void ArgCheckByteHexDigits(std::string_view name, std::string_view text) {
+  if (HasHexPrefix(text) && text.size() % 2 != 0 && IsHexText(text))
+    throw ArgumentRefused(std::string(name) + " has an odd number of hex digits");
+}
+
 std::vector<unsigned char> ArgByteHexToBytes(std::string_view name, std::string_view text) {
   ArgTextChecked(name, text);
   if (!IsHexText(text)) throw ArgumentRefused(std::string(name) + " is not hex text");
-  if (HasHexPrefix(text) && text.size() % 2 != 0) {
-    throw ArgumentRefused(std::string(name) + " has an odd number of hex digits");
-  }
-  return ArgHexToBytes(name, text);
+  // Checked before any byte is decoded: the text may be a key.
+  ArgCheckByteHexDigits(name, text);
+  return HexToBytes(text);
 }
 
 int32_t ArgToInt(std::string_view name, std::string_view text) {

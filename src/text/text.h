@@ -83,6 +83,10 @@ std::vector<unsigned char> ArgHexToBytes(std::string_view name, std::string_view
 // of digits after "0x" is refused ("<name> has an odd number of hex digits")
 // instead of read with a leading "0", which would name other bytes.
 std::vector<unsigned char> ArgByteHexToBytes(std::string_view name, std::string_view text);
+// The odd-digit rule of ArgByteHexToBytes alone, for a member whose other
+// texts are read in a way of their own: a "0x" hex text with an odd number
+// of digits is refused; any other text is left to the caller.
+void ArgCheckByteHexDigits(std::string_view name, std::string_view text);
 // StrToInt / StrToUInt64 of the argument; "<name> is not a number" for a
 // text outside the number convention ("0x" alone and values out of range
 // throw as StrToInt does).
