@@ -4,11 +4,10 @@
 // building) with each coin's network parameters, and the npm package
 // bchaddrjs for cash and BitPay addresses (installed by scripts/setup under
 // tests/oracles). Each address pays the oracle's script on its own network,
-// and is refused on the other network and with any single typo.
+// and is refused on the other network and with typos at every position.
 #include <gtest/gtest.h>
 #include <secp256k1.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -191,7 +190,7 @@ TEST(BtcDifferential, AddressesAndScriptsAgreeWithIndependentLibraries) {
   }
   std::istringstream expected(tvt::RunPython(kOracle, input.str()));
 
-  size_t checked = 0, typos = 0;
+  size_t checked = 0;
   for (const Case& c : cases) {
     std::string addr, script, kind;
     ASSERT_TRUE(expected >> addr >> script >> kind) << "oracle output ended early";
@@ -215,12 +214,10 @@ TEST(BtcDifferential, AddressesAndScriptsAgreeWithIndependentLibraries) {
     EXPECT_TRUE(Refused(coinSpec, c.net == "test" ? "main" : "test", addr)) << what << " " << addr;
     for (const std::string& typo : Typos(addr, rng)) {
       EXPECT_TRUE(Refused(coinSpec, c.net, typo)) << what << " " << addr << " -> " << typo;
-      ++typos;
     }
     ++checked;
   }
   EXPECT_EQ(checked, cases.size());
-  std::printf("%zu addresses, %zu typos refused\n", checked, typos);
 }
 
 }  // namespace

@@ -246,28 +246,24 @@ TEST(BtcStrictReading, Bech32AndCashAddressesByTheirRules) {
   Bytes added = values;
   added.push_back(0);
   struct Case {
-    std::string coin, network, dest, entry;
+    std::string coin, network, dest, where, what;
   };
-  const std::string scriptPub = "MakeScriptPub:561[dest[";
   const Case cases[] = {
       // The last 5-bit group cut off: 3 bits over, here not all zero.
-      {"btc", "main", "bc1qgqarg2e95208cg7zcrv5pkl3xns3vc9s6py6p",
-       scriptPub + "bc1qgqarg2e95208cg7zcrv5pkl3xns3vc9s6py6p] is invalid(padding) !!]"},
-      {"btc", "test", Bech32("tb1", cut), scriptPub + Bech32("tb1", cut) + "] is invalid(padding) !!]"},
-      {"ltc", "main", Bech32("ltc1", cut), scriptPub + Bech32("ltc1", cut) + "] is invalid(padding) !!]"},
-      {"btg", "test", Bech32("tbtg1", cut), scriptPub + Bech32("tbtg1", cut) + "] is invalid(padding) !!]"},
+      {"btc", "main", "bc1qgqarg2e95208cg7zcrv5pkl3xns3vc9s6py6p", "MakeScriptPub:561", "padding"},
+      {"btc", "test", Bech32("tb1", cut), "MakeScriptPub:561", "padding"},
+      {"ltc", "main", Bech32("ltc1", cut), "MakeScriptPub:561", "padding"},
+      {"btg", "test", Bech32("tbtg1", cut), "MakeScriptPub:561", "padding"},
       // A zero group added: 5 bits of padding.
-      {"btg", "main", Bech32("btg1", added), scriptPub + Bech32("btg1", added) + "] is invalid(padding) !!]"},
-      {"bch", "main", "bitcoincash:qzwt8hczux2k0xznhyh8kasy4kc5cddkmc3xvt0fp",
-       "MakeScriptPubCash:212[dest[bitcoincash:qzwt8hczux2k0xznhyh8kasy4kc5cddkmc3xvt0fp] is invalid(padding) !!]"},
-      {"btc", "main", "bc1qW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KV8F3T4",
-       "MakeScriptPub:531[dest[bc1qW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KV8F3T4] is invalid(mixed case) !!]"},
-      {"ltc", "test", "tltc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnHdyuza",
-       "MakeScriptPub:531[dest[tltc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnHdyuza] is invalid(mixed case) !!]"},
-      {"bsv", "main", "bitcoincash:qzj90d5y6lcd2wdydfzmhszr7dd4n5xevvdu6apj9Q",
-       "MakeScriptPubCash:187[dest[bitcoincash:qzj90d5y6lcd2wdydfzmhszr7dd4n5xevvdu6apj9Q] is invalid(mixed case) !!]"},
+      {"btg", "main", Bech32("btg1", added), "MakeScriptPub:561", "padding"},
+      {"bch", "main", "bitcoincash:qzwt8hczux2k0xznhyh8kasy4kc5cddkmc3xvt0fp", "MakeScriptPubCash:212", "padding"},
+      {"btc", "main", "bc1qW508D6QEJXTDG4Y5R3ZARVARY0C5XW7KV8F3T4", "MakeScriptPub:531", "mixed case"},
+      {"ltc", "test", "tltc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnHdyuza", "MakeScriptPub:531", "mixed case"},
+      {"bsv", "main", "bitcoincash:qzj90d5y6lcd2wdydfzmhszr7dd4n5xevvdu6apj9Q", "MakeScriptPubCash:187", "mixed case"},
   };
-  for (const Case& c : cases) ExpectRefused("GenTx", PayTo(c.coin, c.network, c.dest), c.entry);
+  for (const Case& c : cases)
+    ExpectRefused("GenTx", PayTo(c.coin, c.network, c.dest),
+                  c.where + "[dest[" + c.dest + "] is invalid(" + c.what + ") !!]");
 }
 
 TEST(BtcStrictReading, DestinationsOfTheOtherNetwork) {
