@@ -19,7 +19,8 @@
 // - integers in decimal, doubles with 17 significant digits and ".0" added
 //   where neither a point nor an exponent shows, infinities as 1e+9999 and
 //   -1e+9999, NaN as null.
-// Comments are not written: no tree the add-ons build carries any. With
+// Comments are not written; the only ones a tree carries are the number
+// texts kept by json_reader.h, written as below. With
 // `writeKeptNumberText`, a number that keeps the text it was read from
 // (json_reader.h) is written as that text when it is a JSON number; every
 // other number as above.

@@ -60,7 +60,7 @@ std::string ETHChecksumAddress(const Bytes& address) {
 
 EthAddressFault ReadETHAddress(std::string_view text, Bytes& address) {
   if (text.empty()) return EthAddressFault::kNot20Bytes;
-  if (text.size() < 2 || text[0] != '0' || text[1] != 'x' || !IsHexText(text)) return EthAddressFault::kNotHex;
+  if (!HasHexPrefix(text) || !IsHexText(text)) return EthAddressFault::kNotHex;
   const std::string_view digits = text.substr(2);
   if (digits.size() % 2 != 0) return EthAddressFault::kOddDigits;
   if (digits.size() != kAddressDigits) return EthAddressFault::kNot20Bytes;

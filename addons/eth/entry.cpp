@@ -112,13 +112,12 @@ int GenSignedTx_ETH(Json::Value& args, const std::string& coin) {
   ScopedJsonWipe wipeDescription(description);
   const bool parsed = ParseJson(decoded, description);
   if (!parsed) return Refuse(kFunction, 628, "json format error(unsignedtx)");
-  const std::string network = GetNetwork(args);
+  uint64_t chainId = 0;
+  if (GenerateETHChainId(description, coin, GetNetwork(args), chainId) != 0)
+    return Refuse(kFunction, 640, "GenerateETHChainId Error !!");
   Bytes payload;
   if (GenerateETHUnsignedTx(description, payload) != 0)
     return Refuse(kFunction, 636, "GenerateETHUnsignedTx Error !!");
-  uint64_t chainId = 0;
-  if (GenerateETHChainId(description, coin, network, chainId) != 0)
-    return Refuse(kFunction, 640, "GenerateETHChainId Error !!");
   Bytes signedTx;
   if (GenerateETHSignedTx(description, chainId, payload, txinfo["signinfos"], signedTx) != 0 || signedTx.empty())
     return Refuse(kFunction, 645, "GenerateETHSignedTx Error !!");

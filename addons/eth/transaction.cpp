@@ -39,8 +39,7 @@ int ReadQuantity(const Json::Value& txinfo, const char* name, uint64_t& value) {
 // refused.
 int ReadBytes(const Json::Value& object, const char* key, const char* name, Bytes& bytes) {
   const std::string text = GetJsonStr(object[key], name);
-  const bool prefixed = text.size() >= 2 && text[0] == '0' && text[1] == 'x';
-  if ((!text.empty() && !prefixed) || !IsHexText(text))
+  if ((!text.empty() && !HasHexPrefix(text)) || !IsHexText(text))
     return Refuse(kUnsignedTx, 265, std::string("txinfo[") + name + "] is not 0x hex text !!");
   bytes = HexToBytes(text);
   return 0;
@@ -115,14 +114,10 @@ int GenerateETHChainId(const Json::Value& txinfo, std::string_view coin, std::st
   // Decimal digits without a leading zero, 1 to 2^32 - 1: any other text
   // would sign for a chain the caller did not name, or for none.
   const std::string_view text = GetJsonStrView(txinfo["chainid"], "chainid");
-  uint64_t value = 0;
-  bool canonical = !text.empty() && text.size() <= 10 && text[0] != '0';
-  for (char c : text) {
-    canonical = canonical && c >= '0' && c <= '9';
-    if (canonical) value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (!canonical || value > kMaxChainId)
+  // At most 10 digits: the value cannot overflow.
+  if (!IsCanonicalDecimal(text) || text == "0" || text.size() > 10 || StrToUInt64(text) > kMaxChainId)
     return Refuse(kFunction, 305, "txinfo[chainid] is not a decimal number from 1 to 4294967295 !!");
+  const uint64_t value = StrToUInt64(text);
   // "etc" signs for its own network only.
   if (own != 0 && value != own)
     return Refuse(kFunction, 308,
@@ -157,14 +152,11 @@ int GenerateETHUnsignedTx(const Json::Value& txinfo, Bytes& payload) {
   if (!contract.isNull()) {
     if (CheckContract(contract) != 0) return 1;
     Bytes token, recipient, amount;
-    if (ReadBytes(contract, "addr", "contract.addr", token) != 0 ||
-        ReadBytes(contract, "to", "contract.to", recipient) != 0 ||
-        ReadBytes(contract, "value", "contract.value", amount) != 0)
-      return 1;
     // An empty token address would make a contract creation, and a recipient
     // of another length would move the tokens to some other account.
     if (ReadAddress(contract, "addr", "contract.addr", {272, 276, 274}, token) != 0 ||
-        ReadAddress(contract, "to", "contract.to", {277, 278, 279}, recipient) != 0)
+        ReadAddress(contract, "to", "contract.to", {277, 278, 279}, recipient) != 0 ||
+        ReadBytes(contract, "value", "contract.value", amount) != 0)
       return 1;
     if (amount.size() > kWordSize) return Refuse(kUnsignedTx, 280, "txinfo[contract.value] is over 32 bytes !!");
     data = MakeERC20TransferData(recipient, amount);

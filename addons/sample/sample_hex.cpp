@@ -5,7 +5,7 @@
 namespace sample {
 
 std::vector<unsigned char> HexToBytes(std::string_view text) {
-  if (text.size() >= 2 && text[0] == '0' && text[1] == 'x' && text.size() % 2 != 0) return {};
+  if (HasHexPrefix(text) && text.size() % 2 != 0) return {};
   return ::HexToBytes(text);
 }
 

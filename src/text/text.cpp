@@ -35,7 +35,6 @@ void Scrub(std::vector<unsigned char>& v) {
   for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
 }
 
-bool HasHexPrefix(std::string_view text) { return text.size() >= 2 && text[0] == '0' && text[1] == 'x'; }
 
 bool AllHexDigits(std::string_view digits) {
   int invalid = 0;
@@ -70,6 +69,13 @@ uint64_t ParseNumber(std::string_view text, uint64_t max, const char* who) {
 }
 
 }  // namespace
+
+bool HasHexPrefix(std::string_view text) { return text.size() >= 2 && text[0] == '0' && text[1] == 'x'; }
+
+bool IsCanonicalDecimal(std::string_view text) {
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
+  return AllDecimalDigits(text);
+}
 
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
   std::string out(text);

@@ -71,6 +71,12 @@ class ArgumentRefused : public std::invalid_argument {
 bool IsHexText(std::string_view text);
 // True for the empty text, decimal digits, and "0x" followed by hex digits.
 bool IsNumberText(std::string_view text);
+// True when the text begins with "0x" (lower-case x).
+bool HasHexPrefix(std::string_view text);
+// An unsigned decimal integer written one way only: "0", or a digit 1-9
+// followed by digits. A chain that decodes a number and writes it back
+// writes this form.
+bool IsCanonicalDecimal(std::string_view text);
 
 // The argument `name` checked for a NUL character ("<name> holds a NUL
 // character"); returns the text.

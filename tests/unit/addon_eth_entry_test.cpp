@@ -65,6 +65,7 @@ std::string DecimalValue(const std::string& txinfo) {
 }
 
 using etht::PubOf;
+using etht::SignatureForm;
 
 TEST(AddonEthEntry, NullArgumentsAndUnparsableRequests) {
   char* out = nullptr;
@@ -202,10 +203,6 @@ TEST(AddonEthEntry, CoinTagAndNetworkChooseTheChainId) {
   }
 }
 
-std::string Sign(const std::string& hash, const std::string& pri, uint32_t keepS, std::string& recovery) {
-  return etht::SignatureForm(hash, pri, keepS, recovery);
-}
-
 // GenUnsignedTx, a signature made outside, GenSignedTx: the same transaction
 // as GenTx, for low and high S, with and without a chain id, and ERC-20.
 TEST(AddonEthEntry, TwoStepRoadGivesTheOneStepTransaction) {
@@ -242,7 +239,7 @@ TEST(AddonEthEntry, TwoStepRoadGivesTheOneStepTransaction) {
         std::string lowForm;
         for (uint32_t keepS : {0u, 1u}) {
           std::string recovery;
-          infos[0]["signature"] = Sign(infos[0]["signaturehash"].asString(), kKey, keepS, recovery);
+          infos[0]["signature"] = SignatureForm(infos[0]["signaturehash"].asString(), kKey, keepS, recovery);
           if (keepS == 0) lowForm = infos[0]["signature"].asString();
           if (keepS == 1 && infos[0]["signature"].asString() != lowForm) ++highS;
           infos[0]["recovery"] = recovery;
@@ -266,7 +263,7 @@ TEST(AddonEthEntry, SecondStepOnAnotherChainIsRefused) {
   ASSERT_EQ(u.rc, 0);
   Json::Value infos = u.json["signinfos"];
   std::string recovery;
-  infos[0]["signature"] = Sign(infos[0]["signaturehash"].asString(), kKey, 0, recovery);
+  infos[0]["signature"] = SignatureForm(infos[0]["signaturehash"].asString(), kKey, 0, recovery);
   infos[0]["recovery"] = recovery;
   Json::Value args;
   args["txinfo"]["unsignedtxinfo"] = u.json["unsignedtxinfo"];

@@ -113,16 +113,13 @@ Json::Value SecondStep(const Json::Value& txinfo, const std::string& coin = "", 
 // Sets (or, for the text "-", removes) the member at a dotted path; a
 // number step indexes an array.
 void Edit(Json::Value& root, const std::string& path, const std::string& json) {
-  const std::vector<std::string> steps = SplitString(path, ".");
-  Json::Value* at = &root;
-  for (size_t i = 0; i + 1 < steps.size(); ++i) {
-    const std::string& s = steps[i];
-    at = s.find_first_not_of("0123456789") == std::string::npos ? &(*at)[std::stoi(s)] : &(*at)[s];
+  if (json != "-") {
+    reqt::At(root, path) = tvt::ParseJson(json);
+    return;
   }
-  if (json == "-")
-    at->removeMember(steps.back());
-  else
-    (*at)[steps.back()] = tvt::ParseJson(json);
+  const size_t dot = path.rfind('.');
+  Json::Value& parent = dot == std::string::npos ? root : reqt::At(root, path.substr(0, dot));
+  parent.removeMember(path.substr(dot == std::string::npos ? 0 : dot + 1));
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
