@@ -1,8 +1,10 @@
 // Natives of entropy, BIP39 mnemonics and Shamir share mnemonics.
 #include <com_morvane_keystrand_JniWrapper.h>
 
+#include <algorithm>
 #include <string_view>
 
+#include "crypto/random.h"
 #include "jni/jni_frame.h"
 #include "jni/jni_local_ref.h"
 #include "tolvaris/bcm_kdf.h"
@@ -60,10 +62,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenEntropy(JN
       f.Fail("Invalid length for making entropy.");
       return nullptr;
     }
-    SecureBytes entropy(static_cast<size_t>(bits / 8) + 1);
-    if (!f.Call("GenEntropy failed.", [&] { return BCMGenEntropy(static_cast<uint32_t>(bits / 8), entropy.data()); }))
+    // The library refuses a count above one request of the random source
+    // before it writes a byte, so no buffer larger than that request is
+    // needed: a huge count from Java allocates nothing huge.
+    const size_t count = static_cast<size_t>(bits / 8);
+    SecureBytes entropy(std::min<size_t>(count, kRngMaxRequestBits / 8) + 1);
+    if (!f.Call("GenEntropy failed.", [&] { return BCMGenEntropy(static_cast<uint32_t>(count), entropy.data()); }))
       return nullptr;
-    return f.NewBytes(entropy.data(), static_cast<size_t>(bits / 8));
+    return f.NewBytes(entropy.data(), count);
   });
 }
 
