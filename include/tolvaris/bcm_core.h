@@ -98,7 +98,7 @@ TOLVARIS_API int BCMSwapBytes(unsigned char* buf, int len);
  *
  * Returns: 0 on success; 470 msg or outLen is null; 483 the capacity is
  *          below the digest length; 489 hashId is not a hash id (a size
- *          query for it answers 0).
+ *          query for it answers 0), or msgLen is 2^31 or more.
  * In:      hashId: a TOLVARIS_HASH_* id other than TOLVARIS_HASH_NONE.
  *          msg:    the message (not null, even when msgLen is 0).
  *          msgLen: its length.

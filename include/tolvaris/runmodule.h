@@ -38,7 +38,7 @@ TOLVARIS_API int RunModule(const char* request, char** result);
  * In:      text: the envelope (nothing else: no other text may be passed). */
 TOLVARIS_API int FreeMem(char* text);
 
-/* No-ops kept for hosts that still call them. */
+/* No-op kept for hosts that still call it. */
 TOLVARIS_API void PrintHex(void);
 /* No-op kept for hosts that still call it. */
 TOLVARIS_API void PrintDec(void);

@@ -4,6 +4,7 @@
 // The output may lie over the input: the library reads a copy then
 // (InputApart).
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "api/frame.h"
@@ -15,6 +16,9 @@
 
 namespace {
 
+// A text input's bytes as the text again.
+const char* Text(const unsigned char* bytes) { return reinterpret_cast<const char*>(bytes); }
+
 int64_t Base64Need(uint32_t len) { return 4 * static_cast<int64_t>(len) / 3 + 4; }
 int64_t Base58CheckNeed(uint32_t len) { return (static_cast<int64_t>(len) + 4) * 138 / 100 + 2; }
 
@@ -25,12 +29,45 @@ int CheckRepresentable(ExportFrame& f, int code, int64_t needed) {
   return 0;
 }
 
+// An input that a library call reads while it writes an output: the input
+// itself, or, when its bytes overlap the first `outLen` bytes of the output,
+// a copy taken before the call (wiped when it dies: inputs are often keys).
+// So an output written over its own input comes out as with separate
+// buffers.
+class InputApart {
+ public:
+  InputApart(const void* in, size_t inLen, const void* out, size_t outLen)
+      : p_(static_cast<const unsigned char*>(in)) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(in), b = reinterpret_cast<uintptr_t>(out);
+    if (in != nullptr && out != nullptr && inLen > 0 && outLen > 0 && a < b + outLen && b < a + inLen) {
+      copy_.resize(inLen);
+      std::memcpy(copy_.data(), in, inLen);
+      p_ = copy_.data();
+    }
+  }
+  InputApart(const InputApart&) = delete;
+  InputApart& operator=(const InputApart&) = delete;
+
+  const unsigned char* bytes() const { return p_; }
+
+ private:
+  SecureBytes copy_;
+  const unsigned char* p_;
+};
+
+// The input of one export: its bytes (a text's with its NUL).
+struct Input {
+  const void* data;
+  size_t len;
+};
+
 // The size query, capacity check and library call shared by every export.
-// `call(capacity)` runs the library function with `capacity` as its in/out
-// length and returns its result.
+// `call(src, capacity)` runs the library function on the input `src` (the
+// input, or its copy where it lies under the output) with `capacity` as its
+// in/out length, and returns its result.
 template <class Call>
 int SizedCall(ExportFrame& f, bool query, uint32_t* outLen, int64_t needed, int capCode, int callCode,
-              const char* callName, Call&& call) {
+              const char* callName, Input in, void* out, Call&& call) {
   if (int rc = CheckRepresentable(f, capCode, needed)) return rc;
   if (query) {
     *outLen = static_cast<uint32_t>(needed);
@@ -38,7 +75,8 @@ int SizedCall(ExportFrame& f, bool query, uint32_t* outLen, int64_t needed, int 
   }
   if (int rc = f.CheckCapacity(capCode, static_cast<int32_t>(*outLen), needed)) return rc;
   uint32_t written = static_cast<uint32_t>(needed);
-  if (call(&written) != 0) return f.Fail(callCode, "bc-module %s error", callName);
+  const InputApart src(in.data, in.len, out, written);
+  if (call(src.bytes(), &written) != 0) return f.Fail(callCode, "bc-module %s error", callName);
   *outLen = written;
   return 0;
 }
@@ -50,11 +88,8 @@ int BCMConvHexStrToByteArr(const char* hex, unsigned char* out, uint32_t* outLen
     if (hex == nullptr || outLen == nullptr) return f.NullParam(65);
     const size_t digits = strlen(hex);
     const int64_t needed = static_cast<int64_t>(digits / 2 + digits % 2);
-    return SizedCall(f, out == nullptr, outLen, needed, 78, 84, "ConvertHexStr2ByteArr",
-                     [&](uint32_t* len) {
-                       const InputApart src(hex, out, *len);
-                       return ConvertHexStr2ByteArr(src.text(), out, len);
-                     });
+    return SizedCall(f, out == nullptr, outLen, needed, 78, 84, "ConvertHexStr2ByteArr", {hex, digits + 1}, out,
+                     [&](const unsigned char* src, uint32_t* len) { return ConvertHexStr2ByteArr(Text(src), out, len); });
   });
 }
 
@@ -62,10 +97,9 @@ int BCMConvByteArrToHexStr(const unsigned char* in, uint32_t inLen, int upper, c
   return RunExport("BCMConvByteArrToHexStr", 124, [&](ExportFrame& f) {
     if (in == nullptr || outLen == nullptr) return f.NullParam(105);
     const int64_t needed = 2 * static_cast<int64_t>(inLen) + 1;
-    return SizedCall(f, out == nullptr, outLen, needed, 118, 124, "ConvertByteArr2HexStr",
-                     [&](uint32_t* len) {
-                       const InputApart src(in, inLen, out, *len);
-                       return ConvertByteArr2HexStr(src.bytes(), inLen, upper, out, len);
+    return SizedCall(f, out == nullptr, outLen, needed, 118, 124, "ConvertByteArr2HexStr", {in, inLen}, out,
+                     [&](const unsigned char* src, uint32_t* len) {
+                       return ConvertByteArr2HexStr(src, inLen, upper, out, len);
                      });
   });
 }
@@ -79,11 +113,11 @@ int BCMConvBitToBit(const unsigned char* in, uint32_t inLen, uint32_t fromBits, 
       return f.Fail(145, "param is invalid [bit width from %u to %d]", fromBits, toBits);
     if (inLen > INT32_MAX) return f.Fail(158, "input count[%u] is above [%d]", inLen, INT32_MAX);
     const int64_t needed = (static_cast<int64_t>(inLen) * fromBits + 1) / toBits + 1;
-    return SizedCall(f, out == nullptr, outLen, needed, 158, 164, "ConverByte2Bit", [&](uint32_t* len) {
-      const InputApart src(in, inLen, out, *len);
-      return ConverByte2Bit(src.bytes(), static_cast<int32_t>(inLen), static_cast<int32_t>(fromBits), toBits, out,
-                            len);
-    });
+    return SizedCall(f, out == nullptr, outLen, needed, 158, 164, "ConverByte2Bit", {in, inLen}, out,
+                     [&](const unsigned char* src, uint32_t* len) {
+                       return ConverByte2Bit(src, static_cast<int32_t>(inLen), static_cast<int32_t>(fromBits), toBits,
+                                             out, len);
+                     });
   });
 }
 
@@ -95,22 +129,20 @@ int BCMGenBase64EncodeLen(uint32_t len) {
 int BCMGenBase64Encode(const unsigned char* in, uint32_t inLen, char* out, uint32_t* outLen) {
   return RunExport("BCMGenBase64Encode", 209, [&](ExportFrame& f) {
     if (in == nullptr || outLen == nullptr) return f.NullParam(190);
-    return SizedCall(f, out == nullptr, outLen, Base64Need(inLen), 203, 209, "Base64Encode", [&](uint32_t* len) {
-      const InputApart src(in, inLen, out, *len);
-      return Base64Encode(src.bytes(), static_cast<int32_t>(inLen), out, len);
-    });
+    return SizedCall(f, out == nullptr, outLen, Base64Need(inLen), 203, 209, "Base64Encode", {in, inLen}, out,
+                     [&](const unsigned char* src, uint32_t* len) {
+                       return Base64Encode(src, static_cast<int32_t>(inLen), out, len);
+                     });
   });
 }
 
 int BCMGenBase64Decode(const char* text, unsigned char* out, uint32_t* outLen) {
   return RunExport("BCMGenBase64Decode", 249, [&](ExportFrame& f) {
     if (text == nullptr || outLen == nullptr) return f.NullParam(230);
-    const int64_t needed = static_cast<int64_t>(strlen(text));
-    return SizedCall(f, out == nullptr, outLen, needed, 243, 249, "Base64Decode",
-                     [&](uint32_t* len) {
-                       const InputApart src(text, out, *len);
-                       return Base64Decode(src.text(), out, len);
-                     });
+    const size_t chars = strlen(text);
+    return SizedCall(f, out == nullptr, outLen, static_cast<int64_t>(chars), 243, 249, "Base64Decode",
+                     {text, chars + 1}, out,
+                     [&](const unsigned char* src, uint32_t* len) { return Base64Decode(Text(src), out, len); });
   });
 }
 
@@ -123,10 +155,9 @@ int BCMGenBase58CheckEncode(uint32_t alphabet, const unsigned char* payload, uin
                             uint32_t* outLen) {
   return RunExport("BCMGenBase58CheckEncode", 294, [&](ExportFrame& f) {
     if (payload == nullptr || outLen == nullptr) return f.NullParam(275);
-    return SizedCall(f, out == nullptr, outLen, Base58CheckNeed(len), 288, 294, "Base58CheckEncode",
-                     [&](uint32_t* cap) {
-                       const InputApart src(payload, len, out, *cap);
-                       return Base58CheckEncode(alphabet, src.bytes(), static_cast<int32_t>(len), out, cap);
+    return SizedCall(f, out == nullptr, outLen, Base58CheckNeed(len), 288, 294, "Base58CheckEncode", {payload, len},
+                     out, [&](const unsigned char* src, uint32_t* cap) {
+                       return Base58CheckEncode(alphabet, src, static_cast<int32_t>(len), out, cap);
                      });
   });
 }
@@ -134,11 +165,10 @@ int BCMGenBase58CheckEncode(uint32_t alphabet, const unsigned char* payload, uin
 int BCMGenBase58CheckDecode(uint32_t alphabet, const char* text, unsigned char* out, uint32_t* outLen) {
   return RunExport("BCMGenBase58CheckDecode", 334, [&](ExportFrame& f) {
     if (text == nullptr || outLen == nullptr) return f.NullParam(315);
-    const int64_t needed = static_cast<int64_t>(strlen(text));
-    return SizedCall(f, out == nullptr, outLen, needed, 328, 334, "Base58CheckDecode",
-                     [&](uint32_t* len) {
-                       const InputApart src(text, out, *len);
-                       return Base58CheckDecode(alphabet, src.text(), out, len);
+    const size_t chars = strlen(text);
+    return SizedCall(f, out == nullptr, outLen, static_cast<int64_t>(chars), 328, 334, "Base58CheckDecode",
+                     {text, chars + 1}, out, [&](const unsigned char* src, uint32_t* len) {
+                       return Base58CheckDecode(alphabet, Text(src), out, len);
                      });
   });
 }
@@ -146,21 +176,19 @@ int BCMGenBase58CheckDecode(uint32_t alphabet, const char* text, unsigned char* 
 int BCMGenBase32Encode(const unsigned char* values, uint32_t count, char* out, uint32_t* outLen) {
   return RunExport("BCMGenBase32Encode", 374, [&](ExportFrame& f) {
     if (values == nullptr || outLen == nullptr) return f.NullParam(355);
-    return SizedCall(f, out == nullptr, outLen, Base64Need(count), 368, 374, "Base32Encode", [&](uint32_t* len) {
-      const InputApart src(values, count, out, *len);
-      return Base32Encode(src.bytes(), static_cast<int32_t>(count), out, len);
-    });
+    return SizedCall(f, out == nullptr, outLen, Base64Need(count), 368, 374, "Base32Encode", {values, count}, out,
+                     [&](const unsigned char* src, uint32_t* len) {
+                       return Base32Encode(src, static_cast<int32_t>(count), out, len);
+                     });
   });
 }
 
 int BCMGenBase32Decode(const char* text, unsigned char* out, uint32_t* outLen) {
   return RunExport("BCMGenBase32Decode", 414, [&](ExportFrame& f) {
     if (text == nullptr || outLen == nullptr) return f.NullParam(395);
-    const int64_t needed = static_cast<int64_t>(strlen(text));
-    return SizedCall(f, out == nullptr, outLen, needed, 408, 414, "Base32Decode",
-                     [&](uint32_t* len) {
-                       const InputApart src(text, out, *len);
-                       return Base32Decode(src.text(), out, len);
-                     });
+    const size_t chars = strlen(text);
+    return SizedCall(f, out == nullptr, outLen, static_cast<int64_t>(chars), 408, 414, "Base32Decode",
+                     {text, chars + 1}, out,
+                     [&](const unsigned char* src, uint32_t* len) { return Base32Decode(Text(src), out, len); });
   });
 }

@@ -42,36 +42,6 @@ class ExportFrame {
   const char* name_;
 };
 
-// An input that a library call reads while it writes an output: the input
-// itself, or, when its bytes overlap the first `outLen` bytes of the output,
-// a copy taken before the call (wiped when it dies: inputs are often keys).
-// So an output written over its own input comes out as with separate
-// buffers. Construct it after the size query, where `out` is known.
-class InputApart {
- public:
-  InputApart(const void* in, size_t inLen, const void* out, size_t outLen)
-      : p_(static_cast<const unsigned char*>(in)) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(in), b = reinterpret_cast<uintptr_t>(out);
-    if (in != nullptr && out != nullptr && inLen > 0 && outLen > 0 && a < b + outLen && b < a + inLen) {
-      copy_.resize(inLen);
-      std::memcpy(copy_.data(), in, inLen);
-      p_ = copy_.data();
-    }
-  }
-  // A NUL-terminated text input: its bytes and the NUL.
-  InputApart(const char* text, const void* out, size_t outLen)
-      : InputApart(text, text == nullptr ? 0 : std::strlen(text) + 1, out, outLen) {}
-  InputApart(const InputApart&) = delete;
-  InputApart& operator=(const InputApart&) = delete;
-
-  const unsigned char* bytes() const { return p_; }
-  const char* text() const { return reinterpret_cast<const char*>(p_); }
-
- private:
-  SecureBytes copy_;
-  const unsigned char* p_;
-};
-
 // Runs `body(frame)` inside the frame. An exception escaping the body is
 // reported as a failure of the export's library call (`callCode`); a lack
 // of memory is marked as such in the trail (ErrTrailNoMemory).

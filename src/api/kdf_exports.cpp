@@ -50,9 +50,7 @@ int BCMGenPBKDF2(uint32_t hashId, const char* password, const unsigned char* sal
     }
     if (int rc = f.CheckCapacity(565, *outLen, dkLen)) return rc;
     int32_t written = *outLen;
-    // Password and salt are read again for every block of the output.
-    const InputApart pass(password, out, dkLen), saltApart(salt, saltLen, out, dkLen);
-    if (DoPBKDF2(hashId, pass.text(), saltApart.bytes(), saltLen, iterations, dkLen, out, &written) != 0)
+    if (DoPBKDF2(hashId, password, salt, saltLen, iterations, dkLen, out, &written) != 0)
       return f.Fail(571, "bc-vantrel DoPBKDF2 error");
     *outLen = static_cast<int32_t>(dkLen);
     return 0;

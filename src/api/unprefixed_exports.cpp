@@ -29,11 +29,6 @@
 // ---- Forwarders -----------------------------------------------------------
 
 namespace {
-constexpr uint32_t kCurveSecp256k1 = 0;
-constexpr uint32_t kAlphabetBitcoin = 0;
-constexpr uint32_t kAlphabetXrp = 1;
-constexpr uint32_t kPaddingPkcs7 = 1;
-constexpr uint32_t kModeGcm = 11;
 constexpr uint32_t kPurposeBip44 = 44;
 }  // namespace
 
@@ -58,19 +53,19 @@ int GenBase64Decode(const char* text, unsigned char* out, uint32_t* outLen) {
 }
 
 int GenBase58CheckEncode(const unsigned char* payload, uint32_t len, char* out, uint32_t* outLen) {
-  return BCMGenBase58CheckEncode(kAlphabetBitcoin, payload, len, out, outLen);
+  return BCMGenBase58CheckEncode(TOLVARIS_BASE58_BITCOIN, payload, len, out, outLen);
 }
 
 int GenBase58CheckDecode(const char* text, unsigned char* out, uint32_t* outLen) {
-  return BCMGenBase58CheckDecode(kAlphabetBitcoin, text, out, outLen);
+  return BCMGenBase58CheckDecode(TOLVARIS_BASE58_BITCOIN, text, out, outLen);
 }
 
 int GenXRPBase58CheckEncode(const unsigned char* payload, uint32_t len, char* out, uint32_t* outLen) {
-  return BCMGenBase58CheckEncode(kAlphabetXrp, payload, len, out, outLen);
+  return BCMGenBase58CheckEncode(TOLVARIS_BASE58_XRP, payload, len, out, outLen);
 }
 
 int GenXRPBase58CheckDecode(const char* text, unsigned char* out, uint32_t* outLen) {
-  return BCMGenBase58CheckDecode(kAlphabetXrp, text, out, outLen);
+  return BCMGenBase58CheckDecode(TOLVARIS_BASE58_XRP, text, out, outLen);
 }
 
 int GenHashMessage(uint32_t hashId, const unsigned char* msg, uint32_t msgLen, unsigned char* out, int* outLen) {
@@ -79,24 +74,24 @@ int GenHashMessage(uint32_t hashId, const unsigned char* msg, uint32_t msgLen, u
 
 int GenAESEncrypt(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
                   const unsigned char* iv, int ivLen, uint32_t mode, unsigned char* out, int* outLen) {
-  return BCMGenAESEncrypt(in, inLen, key, keyLen, iv, ivLen, mode, kPaddingPkcs7, out, outLen);
+  return BCMGenAESEncrypt(in, inLen, key, keyLen, iv, ivLen, mode, TOLVARIS_PAD_PKCS7, out, outLen);
 }
 
 int GenAESDecrypt(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
                   const unsigned char* iv, int ivLen, uint32_t mode, unsigned char* out, int* outLen) {
-  return BCMGenAESDecrypt(in, inLen, key, keyLen, iv, ivLen, mode, kPaddingPkcs7, out, outLen);
+  return BCMGenAESDecrypt(in, inLen, key, keyLen, iv, ivLen, mode, TOLVARIS_PAD_PKCS7, out, outLen);
 }
 
 int GenAESEncryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
                       const unsigned char* iv, int ivLen, const unsigned char* aad, uint32_t aadLen, int tagLen,
                       unsigned char* out, int* outLen) {
-  return BCMGenAESEncryptAuth(in, inLen, key, keyLen, iv, ivLen, kModeGcm, aad, aadLen, tagLen, out, outLen);
+  return BCMGenAESEncryptAuth(in, inLen, key, keyLen, iv, ivLen, TOLVARIS_AES_GCM, aad, aadLen, tagLen, out, outLen);
 }
 
 int GenAESDecryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
                       const unsigned char* iv, int ivLen, const unsigned char* aad, uint32_t aadLen, int tagLen,
                       unsigned char* out, int* outLen) {
-  return BCMGenAESDecryptAuth(in, inLen, key, keyLen, iv, ivLen, kModeGcm, aad, aadLen, tagLen, out, outLen);
+  return BCMGenAESDecryptAuth(in, inLen, key, keyLen, iv, ivLen, TOLVARIS_AES_GCM, aad, aadLen, tagLen, out, outLen);
 }
 
 int GenMnemonic(const unsigned char* entropy, int entropyLen, char* out, int* outLen) {
@@ -125,47 +120,47 @@ int ConvMNemonicToEntropy(const char* mnemonic, unsigned char* out, int* outLen)
 
 int GenMasterNode(const unsigned char* seed, uint32_t seedLen, unsigned char* pri, int* priLen, unsigned char* pub,
                   int* pubLen, unsigned char* chain, int* chainLen) {
-  return BCMGenMasterNode(kCurveSecp256k1, seed, seedLen, pri, priLen, pub, pubLen, chain, chainLen);
+  return BCMGenMasterNode(TOLVARIS_CURVE_SECP256K1, seed, seedLen, pri, priLen, pub, pubLen, chain, chainLen);
 }
 
 int GenCKD(const unsigned char* ppri, int ppriLen, const unsigned char* ppub, int ppubLen,
            const unsigned char* pchain, int pchainLen, uint32_t index, unsigned char* cpri, int* cpriLen,
            unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen) {
-  return BCMGenCKD(kCurveSecp256k1, ppri, ppriLen, ppub, ppubLen, pchain, pchainLen, index, cpri, cpriLen, cpub,
+  return BCMGenCKD(TOLVARIS_CURVE_SECP256K1, ppri, ppriLen, ppub, ppubLen, pchain, pchainLen, index, cpri, cpriLen, cpub,
                    cpubLen, cchain, cchainLen);
 }
 
 int GenCKDPub(const unsigned char* ppub, int ppubLen, const unsigned char* pchain, int pchainLen, uint32_t index,
               unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen) {
-  return BCMGenCKDPub(kCurveSecp256k1, ppub, ppubLen, pchain, pchainLen, index, cpub, cpubLen, cchain, cchainLen);
+  return BCMGenCKDPub(TOLVARIS_CURVE_SECP256K1, ppub, ppubLen, pchain, pchainLen, index, cpub, cpubLen, cchain, cchainLen);
 }
 
 int GenPubkeyFromPriKey(const unsigned char* pri, int priLen, unsigned char* pub, int* pubLen) {
-  return BCMGenPubkeyFromPriKey(kCurveSecp256k1, pri, priLen, pub, pubLen);
+  return BCMGenPubkeyFromPriKey(TOLVARIS_CURVE_SECP256K1, pri, priLen, pub, pubLen);
 }
 
 int GenSignature(const unsigned char* pri, int priLen, uint32_t hashId, const unsigned char* msg, int msgLen,
                  uint32_t keepS, unsigned char* sigR, int* sigRLen, unsigned char* sigS, int* sigSLen,
                  uint32_t* recid) {
-  return BCMGenSignature(kCurveSecp256k1, pri, priLen, hashId, msg, msgLen, keepS, sigR, sigRLen, sigS, sigSLen,
+  return BCMGenSignature(TOLVARIS_CURVE_SECP256K1, pri, priLen, hashId, msg, msgLen, keepS, sigR, sigRLen, sigS, sigSLen,
                          recid);
 }
 
 int VerifySignature(const unsigned char* pub, int pubLen, const unsigned char* sigR, int sigRLen,
                     const unsigned char* sigS, int sigSLen, uint32_t hashId, const unsigned char* msg, int msgLen) {
-  return BCMVerifySignature(kCurveSecp256k1, pub, pubLen, sigR, sigRLen, sigS, sigSLen, hashId, msg, msgLen);
+  return BCMVerifySignature(TOLVARIS_CURVE_SECP256K1, pub, pubLen, sigR, sigRLen, sigS, sigSLen, hashId, msg, msgLen);
 }
 
 int GenLeafNode(uint32_t coin, const unsigned char* seed, uint32_t seedLen, uint32_t index, unsigned char* pri,
                 int* priLen, unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen) {
-  return BCMGenPathLeafNode(kCurveSecp256k1, seed, seedLen, kPurposeBip44, coin, 0, 0, index, pri, priLen, pub,
+  return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, seed, seedLen, kPurposeBip44, coin, 0, 0, index, pri, priLen, pub,
                             pubLen, chain, chainLen);
 }
 
 int GenPathLeafNode(uint32_t purpose, uint32_t coin, uint32_t account, uint32_t change, uint32_t index,
                     const unsigned char* seed, uint32_t seedLen, unsigned char* pri, int* priLen, unsigned char* pub,
                     int* pubLen, unsigned char* chain, int* chainLen) {
-  return BCMGenPathLeafNode(kCurveSecp256k1, seed, seedLen, purpose, coin, account, change, index, pri, priLen, pub,
+  return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, seed, seedLen, purpose, coin, account, change, index, pri, priLen, pub,
                             pubLen, chain, chainLen);
 }
 

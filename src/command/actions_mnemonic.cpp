@@ -30,11 +30,10 @@ SecureText PassphraseArg(const json_value& args) {
   if (!hasMisspelt) return spelt;
   if (ArgValue(args, kSpelt).type != json_none) {
     // Secret texts: compared whole, without an early exit (lengths may show).
-    unsigned differ = misspelt.size() != spelt.size() ? 1u : 0u;
-    for (size_t i = 0; i < misspelt.size() && i < spelt.size(); ++i)
-      differ |= static_cast<unsigned char>(misspelt[i] ^ spelt[i]);
-    CtDeclassify(&differ, sizeof differ);
-    if (differ != 0) throw ArgumentRefused("passphrase and passpharse hold different texts");
+    const bool same = misspelt.size() == spelt.size() &&
+                      ConstantTimeEqual(reinterpret_cast<const unsigned char*>(misspelt.data()),
+                                        reinterpret_cast<const unsigned char*>(spelt.data()), spelt.size());
+    if (!same) throw ArgumentRefused("passphrase and passpharse hold different texts");
   }
   return misspelt;
 }

@@ -32,4 +32,15 @@ inline void CtDeclassify(const void* p, size_t len) {
 #endif
 }
 
+// Compares n bytes in time independent of their contents; true when equal.
+// Equal or not is the caller's public result (a tag check, two texts that
+// must agree), so the verdict alone is declassified.
+inline bool ConstantTimeEqual(const unsigned char* a, const unsigned char* b, size_t n) {
+  volatile unsigned char diff = 0;
+  for (size_t i = 0; i < n; ++i) diff = static_cast<unsigned char>(diff | (a[i] ^ b[i]));
+  unsigned char verdict = diff;
+  CtDeclassify(&verdict, 1);
+  return verdict == 0;
+}
+
 #endif  // TOLVARIS_CRYPTO_CT_CHECK_H

@@ -13,8 +13,6 @@ constexpr int kDecrypt = 1020;
 constexpr int kEncryptAuth = 1033;  // java.lang.Error, as older callers expect
 constexpr int kOverlongKey = 0;
 
-constexpr uint32_t kPaddingPkcs7 = 1;
-constexpr uint32_t kModeGcm = 11;
 constexpr size_t kMaxKeyOrIv = 16;
 // Names this file, never a build path.
 constexpr char kOverlongMessage[] = "jni_aes.cpp: key and IV may hold at most 16 bytes.";
@@ -53,7 +51,7 @@ jbyteArray Aes(JNIEnv* env, int code, AesFn fn, const char* failMessage, jstring
     }
     if (!f.Sized<int>(out, failMessage, [&](unsigned char* o, int* len) {
           return fn(InPtr(in), static_cast<uint32_t>(in.size()), InPtr(k), static_cast<uint32_t>(k.size()), InPtr(v),
-                    static_cast<int>(v.size()), found->mode, kPaddingPkcs7, o, len);
+                    static_cast<int>(v.size()), found->mode, TOLVARIS_PAD_PKCS7, o, len);
         }))
       return nullptr;
     return f.NewBytes(out);
@@ -69,7 +67,7 @@ jbyteArray AesAuth(JNIEnv* env, int code, AesAuthFn fn, const char* failMessage,
     if (!KeyAndIvFit(f, k, v)) return nullptr;
     if (!f.Sized<int>(out, failMessage, [&](unsigned char* o, int* len) {
           return fn(InPtr(in), static_cast<uint32_t>(in.size()), InPtr(k), static_cast<uint32_t>(k.size()), InPtr(v),
-                    static_cast<int>(v.size()), kModeGcm, InPtr(a), static_cast<uint32_t>(a.size()), tagLength, o,
+                    static_cast<int>(v.size()), TOLVARIS_AES_GCM, InPtr(a), static_cast<uint32_t>(a.size()), tagLength, o,
                     len);
         }))
       return nullptr;

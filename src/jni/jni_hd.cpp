@@ -12,7 +12,6 @@ constexpr int kChildKey = 1004;
 constexpr int kMasterNode = 1009;
 constexpr int kPublicKey = 1014;
 
-constexpr uint32_t kSecp256k1 = 0;
 constexpr uint32_t kPurposeBip44 = 44;
 constexpr int kPublicKeyCapacity = 66;
 
@@ -27,7 +26,7 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenLeafNode(JNIE
     NativeKeyPair leaf;
     if (!f.Bytes(seed, in)) return nullptr;
     if (!f.Call("Leaf node generating failed.", [&] {
-          return BCMGenPathLeafNode(kSecp256k1, InPtr(in), static_cast<uint32_t>(in.size()), kPurposeBip44,
+          return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, InPtr(in), static_cast<uint32_t>(in.size()), kPurposeBip44,
                                     static_cast<uint32_t>(coinType), 0, 0, static_cast<uint32_t>(index), leaf.pri,
                                     &leaf.priLen, leaf.pub, &leaf.pubLen, leaf.chain, &leaf.chainLen);
         }))
@@ -48,14 +47,14 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenCKD(JNIEnv* e
     const auto i = static_cast<uint32_t>(index);
     if (p.priLen != 0) {
       if (!f.Call("Childkey derivation failed.", [&] {
-            return BCMGenCKD(kSecp256k1, p.pri, p.priLen, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pri,
+            return BCMGenCKD(TOLVARIS_CURVE_SECP256K1, p.pri, p.priLen, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pri,
                              &child.priLen, child.pub, &child.pubLen, child.chain, &child.chainLen);
           }))
         return nullptr;
     } else {
       child.priLen = 0;
       if (!f.Call("Childkey derivation by public key failed.", [&] {
-            return BCMGenCKDPub(kSecp256k1, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pub, &child.pubLen,
+            return BCMGenCKDPub(TOLVARIS_CURVE_SECP256K1, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pub, &child.pubLen,
                                 child.chain, &child.chainLen);
           }))
         return nullptr;
@@ -70,7 +69,7 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenMasterNode(JN
     NativeKeyPair master;
     if (!f.Bytes(seed, in)) return nullptr;
     if (!f.Call("Master node generating by seed failed.", [&] {
-          return BCMGenMasterNode(kSecp256k1, InPtr(in), static_cast<uint32_t>(in.size()), master.pri,
+          return BCMGenMasterNode(TOLVARIS_CURVE_SECP256K1, InPtr(in), static_cast<uint32_t>(in.size()), master.pri,
                                   &master.priLen, master.pub, &master.pubLen, master.chain, &master.chainLen);
         }))
       return nullptr;
@@ -86,7 +85,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenPubkeyFrom
     unsigned char pub[kPublicKeyCapacity] = {0};
     int len = kPublicKeyCapacity;
     if (!f.Call("Public key derivation from private key failed.", [&] {
-          return BCMGenPubkeyFromPriKey(kSecp256k1, InPtr(pri), static_cast<int>(pri.size()), pub, &len);
+          return BCMGenPubkeyFromPriKey(TOLVARIS_CURVE_SECP256K1, InPtr(pri), static_cast<int>(pri.size()), pub, &len);
         }))
       return nullptr;
     return f.NewBytes(pub, static_cast<size_t>(len));

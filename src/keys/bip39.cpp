@@ -62,16 +62,10 @@ int LookUpWord(const char* start, size_t len, int code, int32_t* index) {
 }  // namespace
 
 bool IsMnemonicEntropyLen(int32_t len) {
-  // Exactly the entropy of the word counts GetMnemonicInfo accepts: every
-  // mnemonic made here passes the library's own validation. No mnemonic
-  // under 12 words (16 bytes) is made.
-  switch (len) {
-    case 16: case 20: case 24: case 28: case 32:
-    case 64: case 80: case 96: case 112: case 128:
-      return true;
-    default:
-      return false;
-  }
+  // Exactly the entropy of the word counts GetMnemonicInfo accepts (3 words
+  // for every 4 bytes): every mnemonic made here passes the library's own
+  // validation, and none is under 12 words (16 bytes).
+  return len % 4 == 0 && IsAcceptedWordCount(len / 4 * 3);
 }
 
 int GetWord(int32_t index, char* word) {

@@ -9,6 +9,7 @@
 #include "trail/trail.h"
 #include "crypto/bignum/bignum.h"
 #include "crypto/aes/block_modes.h"
+#include "crypto/ct_check.h"
 #include "crypto/aes/cipher.h"
 #include "crypto/hash/digest.h"
 #include "crypto/ec/general/ecpoint.h"

@@ -48,20 +48,20 @@ struct Outcome {
 };
 
 // Runs the call with separate buffers (aliasIn < 0) or with output `aliasOut`
-// written over input `aliasIn`, the shared buffer as long as the longer of
-// the two.
-Outcome Run(const Call& c, int aliasIn, int aliasOut) {
+// written over input `aliasIn` from `shift` bytes into it, the shared buffer
+// long enough for both.
+Outcome Run(const Call& c, int aliasIn, int aliasOut, size_t shift = 0) {
   std::vector<Bytes> in = c.in;
   std::vector<Bytes> out;
   for (int cap : c.caps) out.emplace_back(static_cast<size_t>(cap), 0);
   Ptrs inPtrs, outPtrs;
   if (aliasIn >= 0) {
     Bytes& shared = in[static_cast<size_t>(aliasIn)];
-    shared.resize(std::max(shared.size(), static_cast<size_t>(c.caps[static_cast<size_t>(aliasOut)])));
+    shared.resize(std::max(shared.size(), shift + static_cast<size_t>(c.caps[static_cast<size_t>(aliasOut)])));
   }
   for (Bytes& b : in) inPtrs.push_back(b.empty() ? nullptr : b.data());
   for (Bytes& b : out) outPtrs.push_back(b.data());
-  if (aliasIn >= 0) outPtrs[static_cast<size_t>(aliasOut)] = in[static_cast<size_t>(aliasIn)].data();
+  if (aliasIn >= 0) outPtrs[static_cast<size_t>(aliasOut)] = in[static_cast<size_t>(aliasIn)].data() + shift;
   std::vector<int> lens = c.caps;
   Outcome o{};
   o.rc = c.run(inPtrs, outPtrs, lens, o.note);
@@ -381,11 +381,16 @@ void ExpectSameInPlace(const std::vector<Call>& calls) {
     ASSERT_EQ(apart.rc, 0) << tvt::LastErr();
     for (size_t i = 0; i < c.in.size(); ++i) {
       for (size_t j = 0; j < c.caps.size(); ++j) {
-        SCOPED_TRACE("output " + std::to_string(j) + " over input " + std::to_string(i));
-        const Outcome shared = Run(c, static_cast<int>(i), static_cast<int>(j));
-        EXPECT_EQ(shared.rc, 0) << tvt::LastErr();
-        EXPECT_EQ(shared.outs, apart.outs);
-        EXPECT_EQ(shared.note, apart.note);
+        // On the input's first byte, and a little into it: an output that
+        // only overlaps must come out the same too.
+        for (size_t shift : {0u, 3u}) {
+          SCOPED_TRACE("output " + std::to_string(j) + " over input " + std::to_string(i) + " from byte " +
+                       std::to_string(shift));
+          const Outcome shared = Run(c, static_cast<int>(i), static_cast<int>(j), shift);
+          EXPECT_EQ(shared.rc, 0) << tvt::LastErr();
+          EXPECT_EQ(shared.outs, apart.outs);
+          EXPECT_EQ(shared.note, apart.note);
+        }
       }
     }
   }

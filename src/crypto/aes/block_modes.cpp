@@ -243,14 +243,6 @@ bool CcmCallOk(const unsigned char* out, const unsigned char* in, uint32_t paylo
 
 }  // namespace
 
-bool ConstantTimeEqual(const unsigned char* a, const unsigned char* b, size_t n) {
-  volatile unsigned char diff = 0;
-  for (size_t i = 0; i < n; ++i) diff = static_cast<unsigned char>(diff | (a[i] ^ b[i]));
-  unsigned char verdict = diff;
-  CtDeclassify(&verdict, 1);  // equal or not: a tag check's result, which its caller returns
-  return verdict == 0;
-}
-
 bool PartlyOverlapping(const unsigned char* a, const unsigned char* b, size_t n) {
   const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
   return x != y && (x < y ? y - x : x - y) < n;

@@ -103,8 +103,6 @@ int32_t NXVT_CCM_DecryptTo(unsigned char* out, const unsigned char* in, uint32_t
                            const unsigned char* nonce, uint32_t nonceLen, const unsigned char* aad, uint32_t aadLen,
                            const unsigned char* schedule, uint32_t blockSize, NXVT_BlockFn encrypt);
 
-// Compares n bytes in time independent of their contents; true when equal.
-bool ConstantTimeEqual(const unsigned char* a, const unsigned char* b, size_t n);
 
 // True when the n bytes at a and the n bytes at b share some addresses but
 // do not coincide: a routine that reads one and writes the other then needs

@@ -86,6 +86,11 @@ int Pbkdf2Hmac(unsigned char* out, uint64_t dkLen, const unsigned char* password
   ScopedWipe wipeKeyed(keyed);
   if (NXVT_HMAC_Init(&keyed, password, static_cast<int32_t>(passwordLen), desc) != 0) return -1;
   const Fast* fast = FastFor(desc);
+  // The salt is the same for every block: absorbed once, before any output
+  // is written (which may lie over it).
+  NXVT_HMAC_CTX salted = keyed;
+  ScopedWipe wipeSalted(salted);
+  NXVT_HMAC_Update(&salted, salt, saltLen);
 
   NXVT_HMAC_CTX ctx;
   unsigned char u[64];
@@ -99,8 +104,7 @@ int Pbkdf2Hmac(unsigned char* out, uint64_t dkLen, const unsigned char* password
   for (uint64_t i = 1; i <= blocks; ++i) {
     StoreBe32(index, static_cast<uint32_t>(i));
     // U1 = PRF(P, S || INT(i))
-    ctx = keyed;
-    NXVT_HMAC_Update(&ctx, salt, saltLen);
+    ctx = salted;
     NXVT_HMAC_Update(&ctx, index, sizeof index);
     int32_t len = sizeof u;
     NXVT_HMAC_Final(u, &len, &ctx);
