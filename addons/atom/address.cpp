@@ -40,13 +40,15 @@ bool IsUnsignableEd25519Key(uint32_t algo, const Bytes& pub) {
 std::string AtomDestinationProblem(std::string_view name, std::string_view text, std::string_view prefix) {
   std::string hrp;
   std::vector<unsigned char> values;
-  if (!DecodeATOMBech32(text, hrp, values)) return "";
+  const bool isBech32 = DecodeATOMBech32(text, hrp, values);
   const char* why = nullptr;
   // 5-bit values back to bytes: what is left over is padding.
   const size_t bits = values.size() * 5;
   const unsigned padBits = static_cast<unsigned>(bits % 8);
   const unsigned char lastValue = values.empty() ? 0 : values.back();
-  if (text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos) {
+  if (!isBech32) {
+    why = "not bech32";
+  } else if (text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos) {
     why = "not lower case";
   } else if (hrp.size() + 1 != prefix.size() || prefix.compare(0, hrp.size(), hrp) != 0) {
     why = "another prefix";

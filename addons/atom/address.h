@@ -30,15 +30,15 @@ int GetSignerAddr(const Json::Value& wallet, const std::string& prefix, std::str
 int GetPub(const Json::Value& pubs, uint32_t expectedLen, Bytes& out);
 
 // Why the address `text` of the request member `name`, which must be an
-// address with `prefix` ("cosmos1", "cosmosvaloper1"), could name another
-// account than the one meant; empty when it cannot. A text that is no
-// bech32 at all (its checksum does not hold: a mistyped character) names no
-// account, and the chain refuses it. One that is bech32 must be what a chain
-// decodes back to the same text: lower case, the prefix, 20 or 32 bytes
-// with at most 4 padding bits, all zero. So the one typo bech32's checksum
-// lets through, a "q" left out before a final "p", which reads as 19 bytes
-// of another account, is refused. The message reads
-// "<name> is not a <prefix> address (<why>) !!".
+// address with `prefix` ("cosmos1", "cosmosvaloper1"), cannot be signed as
+// the account meant; empty when it can. It must be bech32 (its checksum
+// holds: a character left out, put in or changed is caught), and what a
+// chain decodes back to the same text: lower case, the prefix, 20 or 32
+// bytes with at most 4 padding bits, all zero. So the one typo bech32's
+// checksum lets through, a "q" left out before a final "p", which reads as
+// 19 bytes of another account, is refused too. The message reads
+// "<name> is not a <prefix> address (<why>) !!", why being "not bech32",
+// "not lower case", "another prefix", "bad padding" or "not 20 or 32 bytes".
 std::string AtomDestinationProblem(std::string_view name, std::string_view text, std::string_view prefix);
 
 // The action handlers; they write "addr" or "encode" into args.

@@ -1,7 +1,8 @@
 // RunModule_ATOM on arbitrary request texts: it never crashes, always
 // answers with 0 or 1 and strict JSON in UTF-8 without repeated keys, and
 // every "tx" it writes reads back as such JSON once its apostrophes are
-// turned into double quotes.
+// turned into double quotes, with every destination in it an address of its
+// prefix that the chain decodes back to the same text.
 #include <json/json.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "atom/address.h"
 #include "command/json_check.h"
 #include "text/text.h"
 
@@ -35,6 +37,32 @@ bool StrictParse(const std::string& text, Json::Value& v) {
   }
 }
 
+// The destinations of a signed message ("value" of one element of "msg"):
+// each must pass the rule the request was held to.
+bool DestinationsHold(const Json::Value& value) {
+  if (!value.isObject()) return true;
+  const struct {
+    const char* key;
+    const char* prefix;
+  } kMembers[] = {{"to_address", "cosmos1"},
+                  {"validator_address", "cosmosvaloper1"},
+                  {"validator_dst_address", "cosmosvaloper1"},
+                  {"validator_src_address", "cosmosvaloper1"}};
+  for (const auto& m : kMembers) {
+    if (value.isMember(m.key) &&
+        (!value[m.key].isString() || !AtomDestinationProblem(m.key, value[m.key].asString(), m.prefix).empty()))
+      return false;
+  }
+  if (value["outputs"].isArray()) {
+    for (const Json::Value& out : value["outputs"]) {
+      if (!out.isObject() || !out["address"].isString() ||
+          !AtomDestinationProblem("address", out["address"].asString(), "cosmos1").empty())
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = ReplaceAll(reply["tx"].asString(), "'", "\"");
     if (!IsStrictJson(text) || !StrictParse(text, tx) || !tx.isObject())
       Fail("tx does not read back as JSON", request, out);
+    const Json::Value& msgs = tx["value"].isObject() ? tx["value"]["msg"] : Json::Value::nullSingleton();
+    for (const Json::Value& msg : msgs) {
+      if (!msg.isObject() || !DestinationsHold(msg["value"]))
+        Fail("a destination of the signed tx is no valid address", request, out);
+    }
   }
   FreeMem_ATOM(out);
   return 0;

@@ -18,6 +18,13 @@ const std::string kPri1 = "0x000000000000000000000000000000000000000000000000000
 const std::string kPri2 = "0x0000000000000000000000000000000000000000000000000000000000000002";
 const std::string kAcc1 = "cosmos1w508d6qejxtdg4y5r3zarvary0c5xw7k6ah60c";
 const std::string kVal1 = "cosmosvaloper1w508d6qejxtdg4y5r3zarvary0c5xw7klfr0rt";
+// Destinations: the accounts of keys 3 and 4, the validator operators of
+// keys 5, 6 and 7 (secp256k1), none of them a signer here.
+const std::string kTo = "cosmos10ht9tyks4vh7p5p904t340cr9nvahy7u8e84x9";
+const std::string kOut = "cosmos1csh8a7f0mdsr47zy6pj04tv4mwdumlfax9x0r7";
+const std::string kValV = "cosmosvaloper1gar7sarvmkenkrmljk5slz0cn7ec0jak9m2rk6";
+const std::string kValDst = "cosmosvaloper10ldfeupqc9k2eaffep7cm6yml3ct3jwtav24kg";
+const std::string kValSrc = "cosmosvaloper1thklh702txwafc72d2qtxv7ywt7sk0mfhl3sj6";
 const std::string kG = "0x0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
 const std::string kConsKey = edkeys::kKey;
 
@@ -31,10 +38,10 @@ std::string Message(const std::string& type) {
   const std::string desc = R"({"details":"d","identity":"i","moniker":"m","security_contact":"s","website":"w"})";
   if (type == "msgsend")
     return R"({"type":"msgsend","wallet":)" + w +
-           R"(,"value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":"cosmos1to"}})";
+           R"(,"value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":")" + kTo + R"("}})";
   if (type == "msgmultisend")
     return R"({"type":"msgmultisend","value":{"inputs":[{"coins":[{"amount":"5","denom":"uatom"}],"wallet":)" + w +
-           R"(}],"outputs":[{"address":"cosmos1out","coins":[{"amount":"5","denom":"uatom"}]}]}})";
+           R"(}],"outputs":[{"address":")" + kOut + R"(","coins":[{"amount":"5","denom":"uatom"}]}]}})";
   if (type == "msgcreatevalidator")
     return R"({"type":"msgcreatevalidator","wallet":)" + Wallet(kPri1, R"(,"valconspub":")" + kConsKey + "\"") +
            R"(,"value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},"description":)" + desc +
@@ -44,10 +51,11 @@ std::string Message(const std::string& type) {
            desc + R"(,"min_self_delegation":"2"}})";
   if (type == "msgbeginredelegate")
     return R"({"type":"msgbeginredelegate","wallet":)" + w +
-           R"(,"value":{"amount":{"amount":"3","denom":"uatom"},"validator_dst_address":"cosmosvaloper1dst","validator_src_address":"cosmosvaloper1src"}})";
+           R"(,"value":{"amount":{"amount":"3","denom":"uatom"},"validator_dst_address":")" + kValDst +
+           R"(","validator_src_address":")" + kValSrc + R"("}})";
   // msgdelegate, msgundelegate, msgwithdrawdelegationreward
   return R"({"type":")" + type + R"(","wallet":)" + w +
-         R"(,"value":{"amount":{"amount":"3","denom":"uatom"},"validator_address":"cosmosvaloper1v"}})";
+         R"(,"value":{"amount":{"amount":"3","denom":"uatom"},"validator_address":")" + kValV + R"("}})";
 }
 
 struct Built {
@@ -79,10 +87,11 @@ TEST(AtomMessage, TextsOfEveryType) {
   } cases[] = {
       {"msgsend",
        R"({"type":"cosmos-sdk/MsgSend","value":{"amount":[{"amount":"10","denom":"uatom"}],"from_address":")" + kAcc1 +
-           R"(","to_address":"cosmos1to"}})"},
+           R"(","to_address":")" + kTo + R"("}})"},
       {"msgmultisend",
        R"({"type":"cosmos-sdk/MsgMultiSend","value":{"inputs":[{"address":")" + kAcc1 +
-           R"(","coins":[{"amount":"5","denom":"uatom"}]}],"outputs":[{"address":"cosmos1out","coins":[{"amount":"5","denom":"uatom"}]}]}})"},
+           R"(","coins":[{"amount":"5","denom":"uatom"}]}],"outputs":[{"address":")" + kOut +
+           R"(","coins":[{"amount":"5","denom":"uatom"}]}]}})"},
       {"msgcreatevalidator",
        R"({"type":"cosmos-sdk/MsgCreateValidator","value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},"delegator_address":")" +
            kAcc1 + R"(","description":)" + desc + R"(,"min_self_delegation":"1","pubkey":")" + conspub +
@@ -92,16 +101,17 @@ TEST(AtomMessage, TextsOfEveryType) {
                                R"(,"min_self_delegation":"2"}})"},
       {"msgdelegate",
        R"({"type":"cosmos-sdk/MsgDelegate","value":{"amount":{"amount":"3","denom":"uatom"},"delegator_address":")" +
-           kAcc1 + R"(","validator_address":"cosmosvaloper1v"}})"},
+           kAcc1 + R"(","validator_address":")" + kValV + R"("}})"},
       {"msgbeginredelegate",
        R"({"type":"cosmos-sdk/MsgBeginRedelegate","value":{"amount":{"amount":"3","denom":"uatom"},"delegator_address":")" +
-           kAcc1 + R"(","validator_dst_address":"cosmosvaloper1dst","validator_src_address":"cosmosvaloper1src"}})"},
+           kAcc1 + R"(","validator_dst_address":")" + kValDst + R"(","validator_src_address":")" + kValSrc +
+           R"("}})"},
       {"msgundelegate",
        R"({"type":"cosmos-sdk/MsgUndelegate","value":{"amount":{"amount":"3","denom":"uatom"},"delegator_address":")" +
-           kAcc1 + R"(","validator_address":"cosmosvaloper1v"}})"},
+           kAcc1 + R"(","validator_address":")" + kValV + R"("}})"},
       {"msgwithdrawdelegationreward",
        R"({"type":"cosmos-sdk/MsgWithdrawDelegationReward","value":{"delegator_address":")" + kAcc1 +
-           R"(","validator_address":"cosmosvaloper1v"}})"},
+           R"(","validator_address":")" + kValV + R"("}})"},
   };
   std::string all = "[";
   std::string allText = "[";
@@ -131,7 +141,7 @@ TEST(AtomMessage, TextsOfEveryType) {
 
 std::string Send(const std::string& pri) {
   return R"({"type":"msgsend","wallet":)" + Wallet(pri) +
-         R"(,"value":{"amount":[{"amount":"1","denom":"uatom"}],"to_address":"cosmos1to"}})";
+         R"(,"value":{"amount":[{"amount":"1","denom":"uatom"}],"to_address":")" + kTo + R"("}})";
 }
 
 std::string MultiSend(const std::vector<std::string>& pris) {
@@ -141,7 +151,7 @@ std::string MultiSend(const std::vector<std::string>& pris) {
               Wallet(p) + "}";
   }
   return R"({"type":"msgmultisend","value":{"inputs":[)" + inputs +
-         R"(],"outputs":[{"address":"cosmos1out","coins":[{"amount":"1","denom":"uatom"}]}]}})";
+         R"(],"outputs":[{"address":")" + kOut + R"(","coins":[{"amount":"1","denom":"uatom"}]}]}})";
 }
 
 TEST(AtomMessage, SignersInOrderOfFirstAppearance) {
@@ -342,6 +352,41 @@ TEST(AtomMessage, Refusals) {
       Build("[" + Mutate("msgsend", "wallet", Wallet(kPri2, ",\"pub\":\"" + kG + "\"")) + "]").chain,
       "GetSignerAddr:52[wallet pub does not match pri !!]<=MakeMsgSend:440[GetSignerAddr Error !!]<=GenTxMsgs:931["
       "msgsend error]");
+}
+
+// The sending, delegating and operating accounts are the wallets' own: one
+// the request writes into "value" is not read, so it can neither redirect
+// the message nor name another signer.
+TEST(AtomMessage, SignerAddressesComeFromTheWalletsNotTheRequest) {
+  // The account and the operator address of key 8, which no message names.
+  const std::string kOther = "cosmos1jefds6ld7sadyepk9ehxawnwkaj9pqf8sx7pa9";
+  const std::string kOtherVal = "cosmosvaloper1jefds6ld7sadyepk9ehxawnwkaj9pqf84j253k";
+  const struct {
+    const char* type;
+    const char* path;
+    std::string address;
+  } cases[] = {
+      {"msgsend", "value.from_address", kOther},
+      {"msgmultisend", "value.inputs.0.address", kOther},
+      {"msgcreatevalidator", "value.delegator_address", kOther},
+      {"msgcreatevalidator", "value.validator_address", kOtherVal},
+      {"msgeditvalidator", "value.address", kOtherVal},
+      {"msgdelegate", "value.delegator_address", kOther},
+      {"msgbeginredelegate", "value.delegator_address", kOther},
+      {"msgundelegate", "value.delegator_address", kOther},
+      {"msgwithdrawdelegationreward", "value.delegator_address", kOther},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.path);
+    const Built plain = Build("[" + Message(c.type) + "]");
+    const Built supplied = Build("[" + Mutate(c.type, c.path, "\"" + c.address + "\"") + "]");
+    ASSERT_EQ(plain.rc, 0) << plain.chain;
+    ASSERT_EQ(supplied.rc, 0) << supplied.chain;
+    EXPECT_EQ(supplied.text, plain.text);
+    EXPECT_EQ(supplied.text.find(c.address), std::string::npos);
+    ASSERT_EQ(supplied.signers.size(), 1u);
+    EXPECT_EQ(supplied.signers[0].key, plain.signers[0].key);
+  }
 }
 
 TEST(AtomMessage, InputWalletOfTheWrongTypeIsAFailedLookup) {

@@ -17,6 +17,9 @@ const reqt::Addon kAtom{"atom", "RunModule_ATOM", 1421, 1459, RunModule_ATOM, Fr
 
 const std::string kPri = "0x0000000000000000000000000000000000000000000000000000000000000001";
 const std::string kG = "0x0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
+// The account and the validator operator address of key 3.
+const std::string kTo = "cosmos10ht9tyks4vh7p5p904t340cr9nvahy7u8e84x9";
+const std::string kVal = "cosmosvaloper10ht9tyks4vh7p5p904t340cr9nvahy7uzdnq2k";
 
 const std::string kGenAddr =
     R"({"action":"GenAddr","addon":"atom","args":{"addrinfo":{"addr_type":"account","algo":"secp256k1","pubs":[{"pub":")" +
@@ -29,10 +32,10 @@ std::string GenTx(const std::string& msg) {
 }
 const std::string kSend = R"({"type":"msgsend","wallet":{"pri":")" + kPri +
                           R"(","seq":"7","accnum":"42","algo":"secp256k1"},)"
-                          R"("value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":"cosmos1to"}})";
+                          R"("value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":")" + kTo + R"("}})";
 const std::string kDelegate = R"({"type":"msgdelegate","wallet":{"pri":")" + kPri +
                               R"(","seq":"7","accnum":"42"},)"
-                              R"("value":{"amount":{"amount":"10","denom":"uatom"},"validator_address":"cosmosvaloper1v"}})";
+                              R"("value":{"amount":{"amount":"10","denom":"uatom"},"validator_address":")" + kVal + R"("}})";
 
 TEST(AtomRequests, KeysNamedTwiceMakeARequestUnparsable) {
   reqt::ExpectDuplicateKeysUnparsable(

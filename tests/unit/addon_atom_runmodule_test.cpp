@@ -311,7 +311,43 @@ Json::Value Description(tvt::TestRng& rng) {
   return d;
 }
 
-Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys) {
+// Destinations: accounts ("cosmos") and validator operators
+// ("cosmosvaloper") of random 20- and 32-byte data, encoded by the oracle.
+struct Destinations {
+  std::vector<std::string> accounts, validators;
+
+  const std::string& Account(tvt::TestRng& rng) const {
+    return accounts[rng.Below(static_cast<uint32_t>(accounts.size()))];
+  }
+  const std::string& Validator(tvt::TestRng& rng) const {
+    return validators[rng.Below(static_cast<uint32_t>(validators.size()))];
+  }
+};
+
+constexpr char kBech32Oracle[] = R"js(
+const { toBech32 } = require("@cosmjs/encoding");
+const lines = require("fs").readFileSync(0, "utf8").split("\n").filter((l) => l.length > 0);
+for (const line of lines) {
+  const [prefix, hex] = line.split(" ");
+  console.log(toBech32(prefix, Uint8Array.from(Buffer.from(hex, "hex"))));
+}
+)js";
+
+Destinations MakeDestinations(tvt::TestRng& rng, int perPrefix) {
+  std::ostringstream in;
+  for (int i = 0; i < 2 * perPrefix; ++i) {
+    in << (i < perPrefix ? "cosmos " : "cosmosvaloper ") << tvt::Hex(rng.RandBytes(rng.Below(4) == 0 ? 32 : 20))
+       << "\n";
+  }
+  std::istringstream out(tvt::RunNode(kBech32Oracle, in.str()));
+  Destinations d;
+  std::string address;
+  for (int i = 0; i < 2 * perPrefix && out >> address; ++i) (i < perPrefix ? d.accounts : d.validators).push_back(address);
+  EXPECT_EQ(d.accounts.size() + d.validators.size(), static_cast<size_t>(2 * perPrefix));
+  return d;
+}
+
+Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys, const Destinations& to) {
   static const char* const kTypes[] = {
       "msgsend",     "msgmultisend",       "msgcreatevalidator", "msgeditvalidator",
       "msgdelegate", "msgbeginredelegate", "msgundelegate",      "msgwithdrawdelegationreward"};
@@ -330,7 +366,7 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys) {
     }
     for (uint32_t i = 0; i < outs; ++i) {
       Json::Value out;
-      out["address"] = RandomText(rng);
+      out["address"] = to.Account(rng);
       out["coins"][0] = Coin(rng);
       v["outputs"].append(out);
     }
@@ -339,7 +375,7 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys) {
   m["wallet"] = WalletOf(rng, k);
   if (type == "msgsend") {
     v["amount"][0] = Coin(rng);
-    v["to_address"] = RandomText(rng);
+    v["to_address"] = to.Account(rng);
   } else if (type == "msgcreatevalidator") {
     m["wallet"]["valconspub"] = "0x" + tvt::Hex(MakeKey(rng, true).pub);
     v["commission"]["max_change_rate"] = RandomText(rng);
@@ -355,10 +391,10 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys) {
   } else {
     v["amount"] = Coin(rng);
     if (type == "msgbeginredelegate") {
-      v["validator_dst_address"] = RandomText(rng);
-      v["validator_src_address"] = RandomText(rng);
+      v["validator_dst_address"] = to.Validator(rng);
+      v["validator_src_address"] = to.Validator(rng);
     } else {
-      v["validator_address"] = RandomText(rng);
+      v["validator_address"] = to.Validator(rng);
     }
   }
   return m;
@@ -366,6 +402,7 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys) {
 
 TEST_F(AtomThroughRunModule, TransactionsMatchOracle) {
   tvt::TestRng rng(7102);
+  const Destinations destinations = MakeDestinations(rng, 40);
   std::vector<Json::Value> txinfos;
   std::ostringstream in;
   for (int t = 0; t < 150; ++t) {
@@ -379,7 +416,7 @@ TEST_F(AtomThroughRunModule, TransactionsMatchOracle) {
     if (rng.Below(4) != 0) txinfo["fee"]["denom"] = rng.Below(3) == 0 ? RandomText(rng) : "uatom";
     txinfo["msgs"] = Json::Value(Json::arrayValue);
     const uint32_t count = rng.Below(6);
-    for (uint32_t i = 0; i < count; ++i) txinfo["msgs"].append(RandomMessage(rng, keys));
+    for (uint32_t i = 0; i < count; ++i) txinfo["msgs"].append(RandomMessage(rng, keys, destinations));
     Json::Value line;
     line["txinfo"] = txinfo;
     for (const Key& k : keys) {

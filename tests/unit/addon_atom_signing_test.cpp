@@ -22,6 +22,8 @@ const std::string kPri2 = "0x000000000000000000000000000000000000000000000000000
 const std::string kG = "0x0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
 const std::string kAcc1 = "cosmos1w508d6qejxtdg4y5r3zarvary0c5xw7k6ah60c";
 const std::string kEdPri = "0x" + std::string(62, '0') + "2a";
+// The account of key 3, where the transfers go.
+const std::string kTo = "cosmos10ht9tyks4vh7p5p904t340cr9nvahy7u8e84x9";
 
 std::string Base64(const tvt::Bytes& b) {
   std::string out(b.size() * 4 / 3 + 4, '\0');
@@ -42,9 +44,9 @@ tvt::Bytes SecpSign(const tvt::Bytes& pri, const std::string& bytes) {
   return out;
 }
 
-std::string SendMsg(const std::string& wallet, const std::string& to = "cosmos1to") {
-  return R"({"type":"msgsend","wallet":)" + wallet +
-         R"(,"value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":")" + to + R"("}})";
+std::string SendMsg(const std::string& wallet, const std::string& denom = "uatom") {
+  return R"({"type":"msgsend","wallet":)" + wallet + R"(,"value":{"amount":[{"amount":"10","denom":")" + denom +
+         R"("}],"to_address":")" + kTo + R"("}})";
 }
 
 std::string Wallet(const std::string& pri, const std::string& extra = "") {
@@ -72,7 +74,7 @@ TEST(AtomSigning, PlainTransactionText) {
   // apostrophes for quotes.
   const std::string msg =
       R"({"type":"cosmos-sdk/MsgSend","value":{"amount":[{"amount":"10","denom":"uatom"}],"from_address":")" + kAcc1 +
-      R"(","to_address":"cosmos1to"}})";
+      R"(","to_address":")" + kTo + R"("}})";
   const std::string fee = R"("amount":[{"amount":"500","denom":"uatom"}],"gas":"200000")";
   const std::string doc = R"({"account_number":"42","chain_id":"cosmoshub-4","fee":{)" + fee +
                           R"(},"memo":"hello world","msgs":[)" + msg + R"(],"sequence":"7"})";
@@ -127,7 +129,7 @@ TEST(AtomSigning, Ed25519SignerIsLabelledEd25519) {
                                                                         .Add("amount", AminoValue::Text("10"))
                                                                         .Add("denom", AminoValue::Text("uatom"))))
                             .Add("from_address", AminoValue::Text(m["from_address"].asString()))
-                            .Add("to_address", AminoValue::Text("cosmos1to"))));
+                            .Add("to_address", AminoValue::Text(kTo))));
   const std::string bytes = MakeATOMSignBytes("42", "c", fee, "", msgs, "7");
   unsigned char expected[64];
   crypto_sign_detached(expected, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), sk);
@@ -168,7 +170,7 @@ TEST(AtomSigning, TextReadsBackToTheSignedValues) {
   Json::Value info =
       tvt::ParseJson(R"({"chainid":"c'h\"ain","fee":{"gas":"1"},"msgs":[)" + SendMsg(Wallet(kPri1)) + "]}");
   info["memo"] = memo;
-  info["msgs"][0]["value"]["to_address"] = "to'\"\\<";
+  info["msgs"][0]["value"]["amount"][0]["denom"] = "u'\"\\<atom";
   const TxOutcome o = GenTx(std::string(WriteJson(info, "")));
   ASSERT_EQ(o.rc, 0) << o.chain;
   const std::string tx = o.args["tx"].asString();
@@ -176,7 +178,7 @@ TEST(AtomSigning, TextReadsBackToTheSignedValues) {
   EXPECT_EQ(tx.find('\n'), std::string::npos);
   const Json::Value back = tvt::ParseJson(ReplaceAll(tx, "'", "\""));
   EXPECT_EQ(back["value"]["memo"].asString(), memo);
-  EXPECT_EQ(back["value"]["msg"][0]["value"]["to_address"].asString(), "to'\"\\<");
+  EXPECT_EQ(back["value"]["msg"][0]["value"]["amount"][0]["denom"].asString(), "u'\"\\<atom");
 }
 
 TEST(AtomSigning, Refusals) {

@@ -1,6 +1,7 @@
 // What the Cosmos add-on refuses rather than sign: a key with a hex digit
 // left out, a number of the sign document that the chain would write back
-// in another form, and an address that a chain decodes as another account.
+// in another form, and an address that is no bech32 text or that a chain
+// decodes as another account.
 // Through RunModule after "AddModule"; the address and number rules also
 // against @cosmjs (its bech32 decoder and its Uint64).
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include "addon_common_runmodule_testing.h"
 #include "addon_requests_testing.h"
 #include "atom/address.h"
-#include "atom/bech32.h"
 #include "atom/message.h"
 #include "tv_test.h"
 
@@ -276,14 +276,15 @@ for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
   EXPECT_LT(same, 2850);
 }
 
-// An address the chain decodes must be the one written: the typo that
-// bech32's checksum lets through, another prefix, case, padding and length.
-TEST_F(AtomStrictRequest, AddressesThatReadAsAnotherAccountAreRefused) {
-  const struct {
-    std::string path;
-    std::string entry;  // "<function>:<line>[<name> is not a <prefix> address ("
-    std::string chainTail;
-  } places[] = {
+// Where each destination of BaseTx stands, and the refusal that names it.
+struct DestinationPlace {
+  std::string path;
+  std::string entry;  // "<function>:<line>[<name> is not a <prefix> address ("
+  std::string chainTail;
+};
+
+std::vector<DestinationPlace> DestinationPlaces() {
+  return {
       {"msgs.0.value.to_address", "MakeMsgSend:430[value.to_address is not a cosmos1 address (",
        BuilderChain("", "msgsend", 931)},
       {"msgs.1.value.outputs.0.address", "MakeMsgMultiMsgSend:534[value.outputs[0].address is not a cosmos1 address (",
@@ -302,11 +303,18 @@ TEST_F(AtomStrictRequest, AddressesThatReadAsAnotherAccountAreRefused) {
        "MakeMsgWithdrawDelegationReward:858[value.validator_address is not a cosmosvaloper1 address (",
        BuilderChain("", "msgwithdrawdelegationreward", 979)},
   };
-  for (const auto& p : places) {
+}
+
+// An address must be bech32 and what the chain decodes back to the text
+// written: a broken checksum, the typo that bech32's checksum lets through,
+// another prefix, case, padding and length are refused.
+TEST_F(AtomStrictRequest, AddressesThatReadAsAnotherAccountAreRefused) {
+  for (const DestinationPlace& p : DestinationPlaces()) {
     const bool validator = p.entry.find("cosmosvaloper1") != std::string::npos;
     const std::string right = validator ? kVal : kTo;
     const std::string typo = validator ? kValTypo : kToTypo;
     const std::string mixed = right.substr(0, right.size() - 3) + Upper(right.substr(right.size() - 3));
+    const std::string data = right.substr(right.find('1') + 1);
     const struct {
       std::string text;
       const char* why;
@@ -318,20 +326,58 @@ TEST_F(AtomStrictRequest, AddressesThatReadAsAnotherAccountAreRefused) {
         {kPad5, validator ? "another prefix" : "bad padding"},
         {kPadSet, validator ? "another prefix" : "bad padding"},
         {kAcc21, validator ? "another prefix" : "not 20 or 32 bytes"},
+        // Texts whose checksum fails name no account: a changed character,
+        // another prefix before the same data, no data, no text.
+        {right.substr(0, right.size() - 1) + "q", "not bech32"},
+        {"osmo1" + data, "not bech32"},
+        {"cosmos1to", "not bech32"},
+        {"", "not bech32"},
+        {Upper(right.substr(0, right.size() - 1)) + "Q", "not bech32"},
     };
     for (const auto& b : bad) {
       ExpectRefused(GenTxWith(p.path, b.text), p.entry + b.why + ") !!]" + p.chainTail, p.path + " = " + b.text);
     }
-    // A text whose checksum fails names no account (the chain refuses it),
-    // and stays as it was: a changed character, another prefix before the
-    // same data, no data. So does a 32-byte account.
-    const std::string data = right.substr(right.find('1') + 1);
-    for (const std::string& fine :
-         {right, right.substr(0, right.size() - 1) + "q", "osmo1" + data, std::string("cosmos1to")}) {
-      EXPECT_EQ(GenTxWith(p.path, fine).rc, 0) << p.path << " " << fine;
-    }
+    // The address itself is signed, and so is a 32-byte account.
+    EXPECT_EQ(GenTxWith(p.path, right).rc, 0) << p.path << " " << right;
     if (!validator) {
       EXPECT_EQ(GenTxWith(p.path, kAcc32).rc, 0) << p.path;
+    }
+  }
+}
+
+// A payee with one character left out or changed is refused, never signed:
+// for a valid address of each destination (one ending in "qp", where
+// bech32's checksum misses the "q" left out, and for accounts a 32-byte
+// one), every text with one character left out, and four with it changed
+// to another letter or digit, per position.
+TEST_F(AtomStrictRequest, AddressesWithOneCharacterDroppedOrChangedAreRefused) {
+  const std::string kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (const DestinationPlace& p : DestinationPlaces()) {
+    const bool validator = p.entry.find("cosmosvaloper1") != std::string::npos;
+    const std::vector<std::string> addresses = validator ? std::vector<std::string>{kVal, kVal20}
+                                                         : std::vector<std::string>{kTo, kAcc32};
+    for (const std::string& right : addresses) {
+      const Reply ok = GenTxWith(p.path, right);
+      ASSERT_EQ(ok.rc, 0) << p.path << " " << right << "\n" << reqt::Compact(ok.envelope);
+      EXPECT_NE(ok.ret["tx"].asString().find("'" + right + "'"), std::string::npos) << p.path;
+      // The one typo whose checksum holds decodes to 19 bytes.
+      const std::string qDropped = right.substr(0, right.size() - 2) + "p";
+      const bool endsInQp = right.compare(right.size() - 2, 2, "qp") == 0;
+      std::vector<std::string> typos;
+      for (size_t i = 0; i < right.size(); ++i) {
+        typos.push_back(right.substr(0, i) + right.substr(i + 1));
+        const size_t from = kAlphabet.find(right[i]);
+        ASSERT_NE(from, std::string::npos);
+        for (size_t k = 0; k < 4; ++k) {
+          std::string t = right;
+          t[i] = kAlphabet[(from + 1 + (i + 9 * k) % 35) % 36];
+          typos.push_back(t);
+        }
+      }
+      for (const std::string& t : typos) {
+        const char* why = endsInQp && t == qDropped ? "not 20 or 32 bytes" : "not bech32";
+        ExpectRefused(GenTxWith(p.path, t), p.entry + why + ") !!]" + p.chainTail, p.path + " = " + t);
+      }
     }
   }
 }
@@ -339,9 +385,10 @@ TEST_F(AtomStrictRequest, AddressesThatReadAsAnotherAccountAreRefused) {
 // The rule against the decoder a chain client uses (@cosmjs/encoding's
 // fromBech32: BIP 173 with strict padding, either case but not mixed): on
 // mutations of addresses of many lengths (a character left out, put in,
-// changed, or its case turned; the whole text upper-cased), a text is
-// refused exactly when it is bech32 and the decoder would not give back the
-// bytes of a 20- or 32-byte account with the prefix, as written.
+// changed, or its case turned; the whole text upper-cased), a text passes
+// exactly when the decoder gives back the bytes of a 20- or 32-byte account
+// with the prefix, as written; it is refused as "not bech32" exactly when
+// @scure/base finds no bech32 text in it, in either case.
 TEST_F(AtomStrictRequest, AddressRuleAgreesWithCosmjs) {
   constexpr char kOracle[] = R"js(
 const { bech32 } = require("@scure/base");
@@ -355,15 +402,12 @@ for (const line of lines) {
   }
   let isBech32 = true;
   try { bech32.decode(text.toLowerCase(), false); } catch (e) { isBech32 = false; }
-  let verdict = "pass";
-  if (isBech32) {
-    verdict = "refuse";
-    try {
-      const d = fromBech32(text, 10000);
-      if (text === text.toLowerCase() && d.prefix === prefix && (d.data.length === 20 || d.data.length === 32))
-        verdict = "pass";
-    } catch (e) {}
-  }
+  let verdict = isBech32 ? "refuse" : "not bech32";
+  try {
+    const d = fromBech32(text, 10000);
+    if (text === text.toLowerCase() && d.prefix === prefix && (d.data.length === 20 || d.data.length === 32))
+      verdict = "pass";
+  } catch (e) {}
   console.log(verdict);
 }
 )js";
@@ -422,19 +466,21 @@ for (const line of lines) {
     check << reqt::Compact(line) << "\n";
   }
   std::istringstream verdicts(tvt::RunNode(kOracle, check.str()));
-  int refused = 0, passedBech32 = 0;
+  int refused = 0, notBech32 = 0, passed = 0;
   for (const auto& [prefix, text] : cases) {
     std::string verdict;
     ASSERT_TRUE(std::getline(verdicts, verdict));
     const std::string why = AtomDestinationProblem("to", text, prefix + "1");
     EXPECT_EQ(why.empty(), verdict == "pass") << prefix << " " << text << ": " << why;
-    refused += !why.empty();
-    std::string hrp;
-    std::vector<unsigned char> values;
-    passedBech32 += why.empty() && DecodeATOMBech32(text, hrp, values);
+    EXPECT_EQ(why == "to is not a " + prefix + "1 address (not bech32) !!", verdict == "not bech32")
+        << prefix << " " << text << ": " << why;
+    refused += verdict == "refuse";
+    notBech32 += verdict == "not bech32";
+    passed += verdict == "pass";
   }
   EXPECT_GT(refused, 500);
-  EXPECT_GT(passedBech32, 100);
+  EXPECT_GT(notBech32, 500);
+  EXPECT_GT(passed, 100);
 }
 
 }  // namespace
