@@ -6,6 +6,7 @@
 #include "text/text.h"
 #include "common/ed25519_key.h"
 #include "common/error_chain.h"
+#include "common/five_bit.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "common/signer.h"
@@ -43,18 +44,16 @@ std::string AtomDestinationProblem(std::string_view name, std::string_view text,
   const bool isBech32 = DecodeATOMBech32(text, hrp, values);
   const char* why = nullptr;
   // 5-bit values back to bytes: what is left over is padding.
-  const size_t bits = values.size() * 5;
-  const unsigned padBits = static_cast<unsigned>(bits % 8);
-  const unsigned char lastValue = values.empty() ? 0 : values.back();
+  const size_t bytes = values.size() * 5 / 8;
   if (!isBech32) {
     why = "not bech32";
-  } else if (text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string_view::npos) {
+  } else if (HasUpperCase(text)) {
     why = "not lower case";
   } else if (hrp.size() + 1 != prefix.size() || prefix.compare(0, hrp.size(), hrp) != 0) {
     why = "another prefix";
-  } else if (padBits > 4 || (lastValue & ((1u << padBits) - 1)) != 0) {
+  } else if (!HasCleanPadding(values)) {
     why = "bad padding";
-  } else if (bits / 8 != 20 && bits / 8 != 32) {
+  } else if (bytes != 20 && bytes != 32) {
     why = "not 20 or 32 bytes";
   }
   if (why == nullptr) return "";

@@ -83,9 +83,7 @@ constexpr std::string_view kMax256 =
 }  // namespace
 
 std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit) {
-  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  if (!digitsOnly || (text.size() > 1 && text[0] == '0'))
-    return std::string(name) + " is not a canonical unsigned decimal !!";
+  if (!IsCanonicalDecimal(text)) return std::string(name) + " is not a canonical unsigned decimal !!";
   const std::string_view max = limit == AtomNumber::k64Bits ? kMax64 : kMax256;
   // Canonical texts compare as numbers by length, then digit by digit.
   if (text.size() > max.size() || (text.size() == max.size() && text > max))

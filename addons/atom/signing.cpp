@@ -130,12 +130,10 @@ int GenTx2_ATOM(Json::Value& args) {
   // does not) must be signed as the chain writes it back.
   std::string why = AtomNumberProblem("fee.gas", gas, AtomNumber::k64Bits);
   if (!why.empty()) return Refuse(kName, 1204, why);
+  AminoValue feeCoins = AminoValue::Array();
   if (!feeAmount.empty() && !feeDenom.empty()) {
     why = AtomNumberProblem("fee.amount", feeAmount, AtomNumber::k256Bits);
     if (!why.empty()) return Refuse(kName, 1206, why);
-  }
-  AminoValue feeCoins = AminoValue::Array();
-  if (!feeAmount.empty() && !feeDenom.empty()) {
     feeCoins.Push(
         AminoValue::Object().Add("amount", AminoValue::Text(feeAmount)).Add("denom", AminoValue::Text(feeDenom)));
   }

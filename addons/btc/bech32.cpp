@@ -53,15 +53,3 @@ int GenerateCashAddrCheckSum(const std::string& prefix, const Bytes& values, Byt
   for (int i = 0; i < 8; ++i) checksum.push_back(static_cast<unsigned char>((chk >> (5 * (7 - i))) & 31));
   return 0;
 }
-
-bool HasCleanPadding(const Bytes& values) {
-  const size_t spare = values.size() * 5 % 8;
-  if (spare > 4) return false;
-  return spare == 0 || (values.back() & ((1u << spare) - 1)) == 0;
-}
-
-bool HasUpperCase(std::string_view text) {
-  for (char c : text)
-    if (c >= 'A' && c <= 'Z') return true;
-  return false;
-}

@@ -17,12 +17,4 @@ int GenerateBTCBech32CheckSum(const std::string& hrp, const Bytes& values, Bytes
 // values to `checksum`.
 int GenerateCashAddrCheckSum(const std::string& prefix, const Bytes& values, Bytes& checksum);
 
-// Whether 5-bit values regroup into whole bytes as both formats write them:
-// the bits left after the last whole byte are at most 4 and all zero. Any
-// other ending is refused, so each byte string has exactly one spelling.
-bool HasCleanPadding(const Bytes& values);
-
-// Whether the text holds an upper-case letter A-Z.
-bool HasUpperCase(std::string_view text);
-
 #endif

@@ -9,6 +9,7 @@
 #include "btc/params.h"
 #include "text/text.h"
 #include "common/error_chain.h"
+#include "common/five_bit.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "tolvaris/bcm_codec.h"
@@ -100,15 +101,6 @@ int SetLegacyOutput(Json::Value& output, const std::string& coin, const std::str
   const Bytes hash(payload.begin() + 1, payload.end());
   SetOutput(output, type, hash, LegacyScript(code, hash));
   return 0;
-}
-
-// The 5-bit values of bech32 characters; false when the core refuses them.
-bool DecodeBase32(const std::string& data, Bytes& values) {
-  values.assign(data.size() + 1, 0);
-  uint32_t len = static_cast<uint32_t>(values.size());
-  if (BCMGenBase32Decode(data.c_str(), values.data(), &len) != 0) return false;
-  values.resize(len);
-  return true;
 }
 
 // 5-bit values to bytes: a final group of zero padding bits is dropped.
@@ -218,7 +210,7 @@ int MakeScriptPub(Json::Value& output, const Json::Value& coinSpec, const std::s
       return 1;
     }
     Bytes values;
-    if (!DecodeBase32(data, values)) {
+    if (!DecodeFiveBitText(data, values)) {
       AddErrTrail("MakeScriptPub", 534, 2000, "BCMGenBase32Decode Error !!");
       return 1;
     }
@@ -280,7 +272,7 @@ int MakeScriptPubCash(Json::Value& output, const Json::Value& coinSpec, const st
       return 1;
     }
     Bytes values;
-    if (!DecodeBase32(data, values)) {
+    if (!DecodeFiveBitText(data, values)) {
       AddErrTrail("MakeScriptPubCash", 190, 2000, "BCMGenBase32Decode Error !!");
       return 1;
     }

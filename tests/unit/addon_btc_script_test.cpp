@@ -12,6 +12,7 @@
 #include "btc/script.h"
 #include "text/text.h"
 #include "common/error_chain.h"
+#include "common/five_bit.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "tolvaris/bcm_codec.h"
