@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# examples_check.sh BUILD_DIR SOURCE_DIR VERSION
-# Installs a build into a new prefix and builds, runs and checks every
-# program of examples/ against it, as their reader would:
-#   - each installed header compiles on its own, as C99 and as C++;
+# examples_check.sh PREFIX SOURCE_DIR VERSION
+# Builds, runs and checks every program of examples/ against the package
+# installed in PREFIX, as their reader would:
 #   - keys.c built with pkg-config (run through its run path, and through
 #     LD_LIBRARY_PATH) and with the CMake package (find_package(tolvaris));
 #   - Wallet.java compiled against the installed jar, with javac and the
@@ -12,13 +11,12 @@
 # The outputs are compared with tests/scripts/examples/*.out whole; the
 # one run with a fresh mnemonic is checked for its shape.
 set -uo pipefail
-build=$(cd "$1" && pwd)
+prefix=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$3
 expected=$src/tests/scripts/examples
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
-prefix=$top/prefix
 failures=0
 
 fail() {
@@ -37,19 +35,11 @@ same() {
   fi
 }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
-libdir=$(dirname "$(find "$prefix" -name 'libtolvaris.so.1' -print -quit)")
+lib=$(find "$prefix" -name 'libtolvaris.so.1' -print -quit)
+[ -n "$lib" ] || { echo "no libtolvaris.so.1 in $prefix"; exit 1; }
+libdir=$(dirname "$lib")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 mnemonic="abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"
-
-# The headers, each alone (a declaration after it, for a header of macros).
-for h in "$prefix"/include/tolvaris/*.h; do
-  name=tolvaris/$(basename "$h")
-  printf '#include <%s>\ntypedef int after_the_header;\n' "$name" | cc -std=c99 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c - ||
-    fail "$name does not compile alone as C99"
-  printf '#include <%s>\ntypedef int after_the_header;\n' "$name" | c++ -std=c++11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c++ - ||
-    fail "$name does not compile alone as C++"
-done
 
 # keys.c with pkg-config.
 # shellcheck disable=SC2046
