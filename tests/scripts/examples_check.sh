@@ -6,8 +6,9 @@
 #     LD_LIBRARY_PATH) and with the CMake package (find_package(tolvaris));
 #   - Wallet.java compiled against the installed jar, with javac and the
 #     jar that pkg-config names, and as the CMake project's jar;
-#   - session.sh with the installed tolvaris-run, given the prefix and found
-#     on PATH.
+#   - session.sh with the installed tolvaris-run, given the prefix (the
+#     add-ons in its lib/, as the README runs it) and found on PATH (the
+#     add-ons in TOLVARIS_ADDON_DIR).
 # The outputs are compared with tests/scripts/examples/*.out whole; the
 # one run with a fresh mnemonic is checked for its shape.
 set -uo pipefail
@@ -87,8 +88,9 @@ else
   fail "the examples' CMake project does not build: $(tail -n 20 "$top/cmake.log")"
 fi
 
-# The shell session, with the prefix and with tolvaris-run found on PATH.
-same "session.sh PREFIX" session.out "$(TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" "$prefix" 2>&1)"
+# The shell session: given the prefix, the add-ons in the default folder;
+# with tolvaris-run found on PATH, the add-ons in TOLVARIS_ADDON_DIR.
+same "session.sh PREFIX" session.out "$(env -u TOLVARIS_ADDON_DIR bash "$src/examples/session.sh" "$prefix" 2>&1)"
 same "session.sh (PATH)" session.out \
   "$(PATH=$prefix/bin:$PATH TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" 2>&1)"
 
