@@ -33,9 +33,10 @@ FENCE = "```"
 
 
 class Example:
-    def __init__(self, page, line, request, reply_span):
+    def __init__(self, page, line, request_end, request, reply_span):
         self.page = page
         self.line = line  # 1-based line of the request block's fence
+        self.request_end = request_end  # line index of its closing fence
         self.request = request
         # (first, last) line indexes of the reply block, fences included,
         # or None when the request has no reply block yet.
@@ -77,7 +78,7 @@ def find_examples(page, lines):
             # Only blank lines may stand between a request and its reply.
             if all(not line.strip() for line in lines[last + 1:nfirst]):
                 span = (nfirst, nlast)
-        examples.append(Example(page, first + 1, request, span))
+        examples.append(Example(page, first + 1, last, request, span))
     for k, (info, first, _) in enumerate(found):
         if info == REPLY and not any(e.reply_span and e.reply_span[0] == first for e in examples):
             raise SystemExit(f"{page}:{first + 1}: a reply block without its request")
@@ -112,10 +113,8 @@ def write(page, lines, examples):
             first, last = e.reply_span
             lines[first:last + 1] = block
         else:
-            at = e.line  # the line after the request's opening fence
-            while lines[at].rstrip("\n") != FENCE:
-                at += 1
-            lines[at + 1:at + 1] = ["\n"] + block
+            at = e.request_end + 1
+            lines[at:at] = ["\n"] + block
     page.write_text("".join(lines))
 
 

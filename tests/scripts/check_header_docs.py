@@ -13,11 +13,10 @@ import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "cmake"))
-from export_names import declared_names  # noqa: E402
+from export_names import DECL, declared_names  # noqa: E402
 
 COMMENT = re.compile(r"/\*.*?\*/", re.S)
 API = re.compile(r"\bTOLVARIS_API\b")
-NAME = re.compile(r"TOLVARIS_API\b[^;{(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\(", re.S)
 SECTION = re.compile(r"^(Returns|Args|In|Out|In/Out):\s*")
 ENTRY = re.compile(r"^([A-Za-z_][A-Za-z0-9_]*(?:\s*,\s*[A-Za-z_][A-Za-z0-9_]*)*)\s*:")
 NO_NAME = {"void", "...", "TOLVARIS_ANY_ARGS"}
@@ -41,7 +40,7 @@ def split_params(text):
 
 
 def param_names(decl):
-    m = NAME.search(decl)
+    m = DECL.search(decl)
     start = decl.index("(", m.end() - 1) + 1
     depth, end = 1, start
     while depth:

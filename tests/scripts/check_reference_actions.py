@@ -16,6 +16,9 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "docs"))
+from run_examples import find_examples  # noqa: E402
+
 ROW = re.compile(r'\{\s*"([^"]+)"\s*,')
 
 
@@ -37,13 +40,12 @@ def addon_actions(entry):
 
 
 def documented(reference):
-    """{section: {action: [requests]}} for the action sections."""
+    """{section: {action: [(request, has_reply)]}} for the action sections."""
     sections = {}
     section = action = None
-    lines = reference.read_text().splitlines()
-    i = 0
-    while i < len(lines):
-        line = lines[i]
+    lines = reference.read_text().splitlines(keepends=True)
+    under = []  # the (section, action) of each line
+    for i, line in enumerate(lines):
         if line.startswith("## "):
             title = line[3:].strip()
             section = None
@@ -59,20 +61,11 @@ def documented(reference):
             if action in sections[section]:
                 raise SystemExit(f"{reference}:{i + 1}: {action} documented twice")
             sections[section][action] = []
-        elif line.strip() == "```json request" and action is not None:
-            j = i + 1
-            body = []
-            while lines[j].strip() != "```":
-                body.append(lines[j].strip())
-                j += 1
-            # The reply block follows, after blank lines only.
-            k = j + 1
-            while k < len(lines) and not lines[k].strip():
-                k += 1
-            has_reply = k < len(lines) and lines[k].strip() == "```json reply"
-            sections[section][action].append((json.loads("".join(body)), has_reply))
-            i = j
-        i += 1
+        under.append((section, action))
+    for e in find_examples(reference, lines):
+        section, action = under[e.line - 1]
+        if action is not None:
+            sections[section][action].append((json.loads(e.request), e.reply_span is not None))
     return sections
 
 

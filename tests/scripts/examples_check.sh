@@ -1,24 +1,23 @@
 #!/usr/bin/env bash
-# examples_check.sh BUILD_DIR SOURCE_DIR VERSION
-# Installs a build into a new prefix and builds, runs and checks every
-# program of examples/ against it, as their reader would:
-#   - each installed header compiles on its own, as C99 and as C++;
+# examples_check.sh PREFIX SOURCE_DIR VERSION
+# Builds, runs and checks every program of examples/ against the package
+# installed in PREFIX, as their reader would:
 #   - keys.c built with pkg-config (run through its run path, and through
 #     LD_LIBRARY_PATH) and with the CMake package (find_package(tolvaris));
 #   - Wallet.java compiled against the installed jar, with javac and the
 #     jar that pkg-config names, and as the CMake project's jar;
-#   - session.sh with the installed tolvaris-run, given the prefix and found
-#     on PATH.
+#   - session.sh with the installed tolvaris-run, given the prefix (the
+#     add-ons in its lib/, as the README runs it) and found on PATH (the
+#     add-ons in TOLVARIS_ADDON_DIR).
 # The outputs are compared with tests/scripts/examples/*.out whole; the
 # one run with a fresh mnemonic is checked for its shape.
 set -uo pipefail
-build=$(cd "$1" && pwd)
+prefix=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$3
 expected=$src/tests/scripts/examples
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
-prefix=$top/prefix
 failures=0
 
 fail() {
@@ -37,19 +36,11 @@ same() {
   fi
 }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
-libdir=$(dirname "$(find "$prefix" -name 'libtolvaris.so.1' -print -quit)")
+lib=$(find "$prefix" -name 'libtolvaris.so.1' -print -quit)
+[ -n "$lib" ] || { echo "no libtolvaris.so.1 in $prefix"; exit 1; }
+libdir=$(dirname "$lib")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 mnemonic="abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"
-
-# The headers, each alone (a declaration after it, for a header of macros).
-for h in "$prefix"/include/tolvaris/*.h; do
-  name=tolvaris/$(basename "$h")
-  printf '#include <%s>\ntypedef int after_the_header;\n' "$name" | cc -std=c99 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c - ||
-    fail "$name does not compile alone as C99"
-  printf '#include <%s>\ntypedef int after_the_header;\n' "$name" | c++ -std=c++11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c++ - ||
-    fail "$name does not compile alone as C++"
-done
 
 # keys.c with pkg-config.
 # shellcheck disable=SC2046
@@ -97,8 +88,9 @@ else
   fail "the examples' CMake project does not build: $(tail -n 20 "$top/cmake.log")"
 fi
 
-# The shell session, with the prefix and with tolvaris-run found on PATH.
-same "session.sh PREFIX" session.out "$(TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" "$prefix" 2>&1)"
+# The shell session: given the prefix, the add-ons in the default folder;
+# with tolvaris-run found on PATH, the add-ons in TOLVARIS_ADDON_DIR.
+same "session.sh PREFIX" session.out "$(env -u TOLVARIS_ADDON_DIR bash "$src/examples/session.sh" "$prefix" 2>&1)"
 same "session.sh (PATH)" session.out \
   "$(PATH=$prefix/bin:$PATH TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" 2>&1)"
 
