@@ -17,6 +17,7 @@ namespace {
 constexpr size_t kP256Compressed = 33;
 constexpr size_t kP256Uncompressed = 65;
 constexpr size_t kEd25519Pub = 32;
+constexpr size_t kAddrBytes = 20;
 
 // Y of the compressed key (prefix byte and X), from the core; 0 or 1.
 int DecompressY(const unsigned char* prefixAndX, Bytes& y) {
@@ -102,9 +103,13 @@ int GenerateAddrAMO(uint32_t algo, const Bytes& pub, std::string& addr) {
     AddErrTrail("GenerateAddrAMO", 65, 1000, "ToDo Add Detail Error Message!!");
     return 1;
   }
-  digest.resize(20);
+  digest.resize(kAddrBytes);
   addr = ToUpper(RemovePrefix("0x", BytesToHex(digest)));
   return 0;
+}
+
+bool IsAddrAMO(std::string_view text) {
+  return text.size() == 2 * kAddrBytes && IsHexText(std::string("0x").append(text));
 }
 
 int GenAddr_AMO(Json::Value& args) {

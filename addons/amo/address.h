@@ -31,6 +31,12 @@ int ConvertCompressPubToUnCompressPub(const Bytes& pub, Bytes& out);
 // 0 with the 40-character address, or 1.
 int GenerateAddrAMO(uint32_t algo, const Bytes& pub, std::string& addr);
 
+// Whether `text` can name an account: exactly the 40 hex digits of an
+// address, in either case, with no "0x" (which the chain never writes).
+// The form has no checksum: a changed digit names another account and
+// passes; a digit dropped or added, or any other character, does not.
+bool IsAddrAMO(std::string_view text);
+
 // Action "GenAddr": args.addrinfo {"algo", "pubs": [{"pub"}]} gives args.addr.
 int GenAddr_AMO(Json::Value& args);
 

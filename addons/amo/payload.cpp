@@ -21,7 +21,7 @@ constexpr bool kOpt = false;
 // stay zero (a null key ends the list).
 const TxType kTxTypes[] = {
     {"transfer", "MakeTxTransfer", MakeTxTransfer,
-     {{"udc", Form::Udc, kOpt}, {"to", Form::U, kReq}, {"amount", Form::S, kReq}},
+     {{"udc", Form::Udc, kOpt}, {"to", Form::A, kReq}, {"amount", Form::S, kReq}},
      "payload[to,amount] is not support !!", 278, "trnasfer error", 849},
     {"stake", "MakeTxStake", MakeTxStake,
      {{"validator", Form::Validator, kReq}, {"amount", Form::S, kReq}},
@@ -30,7 +30,7 @@ const TxType kTxTypes[] = {
      {{"amount", Form::S, kReq}},
      "payload[amount] is not support !!", 344, "widhdraw error", 865},
     {"delegate", "MakeTxDelegate", MakeTxDelegate,
-     {{"to", Form::U, kReq}, {"amount", Form::S, kReq}},
+     {{"to", Form::A, kReq}, {"amount", Form::S, kReq}},
      "payload[to,amount] is not support !!", 366, "delegate error", 873},
     {"retract", "MakeTxRetract", MakeTxRetract,
      {{"amount", Form::S, kReq}},
@@ -49,22 +49,22 @@ const TxType kTxTypes[] = {
      {{"storage", Form::N, kReq}},
      "payload[storage] is not support !!", 493, "close error", 913},
     {"register", "MakeTxRegister", MakeTxRegister,
-     {{"target", Form::U, kReq}, {"custody", Form::U, kReq}, {"proxy_account", Form::U, kOpt},
+     {{"target", Form::U, kReq}, {"custody", Form::U, kReq}, {"proxy_account", Form::A, kOpt},
       {"extra", Form::O, kOpt}},
      "payload[target,custody] is not support !!", 518, "register error", 921},
     {"request", "MakeTxRequest", MakeTxRequest,
-     {{"target", Form::U, kReq}, {"payment", Form::S, kReq}, {"recipient", Form::U, kOpt},
+     {{"target", Form::U, kReq}, {"payment", Form::S, kReq}, {"recipient", Form::A, kOpt},
       {"dealer", Form::Dealer, kOpt}, {"extra", Form::O, kOpt}},
      "payload[target,payment] is not support !!", 557, "request error", 929},
     {"cancel", "MakeTxCancel", MakeTxCancel,
-     {{"target", Form::U, kReq}, {"recipient", Form::U, kOpt}},
+     {{"target", Form::U, kReq}, {"recipient", Form::A, kOpt}},
      "payload[target] is not support !!", 649, "cancel error", 937},
     {"grant", "MakeTxGrant", MakeTxGrant,
-     {{"target", Form::U, kReq}, {"recipient", Form::U, kReq}, {"custody", Form::U, kReq},
+     {{"target", Form::U, kReq}, {"recipient", Form::A, kReq}, {"custody", Form::U, kReq},
       {"extra", Form::O, kOpt}},
      "payload[target,recipient,custody] is not support !!", 599, "grant error", 945},
     {"revoke", "MakeTxRevoke", MakeTxRevoke,
-     {{"target", Form::U, kReq}, {"recipient", Form::U, kReq}},
+     {{"target", Form::U, kReq}, {"recipient", Form::A, kReq}},
      "payload[target,recipient] is not support !!", 676, "revoke error", 953},
     {"discard", "MakeTxDiscard", MakeTxDiscard,
      {{"target", Form::U, kReq}},
@@ -80,7 +80,7 @@ const TxType kTxTypes[] = {
       {"amount", Form::S, kReq}},
      "payload[udc,amount] is not support !!", 751, "issue error", 985},
     {"lock", "MakeTxLock", MakeTxLock,
-     {{"udc", Form::N, kReq}, {"holder", Form::U, kReq}, {"amount", Form::S, kReq}},
+     {{"udc", Form::N, kReq}, {"holder", Form::A, kReq}, {"amount", Form::S, kReq}},
      "payload[udc,holder,amount] is not support !!", 794, "lock error", 993},
     {"burn", "MakeTxBurn", MakeTxBurn,
      {{"udc", Form::N, kReq}, {"amount", Form::S, kReq}},
@@ -169,18 +169,28 @@ struct Refusal {
   std::string message;
 };
 
+// A member that names an account and is not an address (a digit dropped or
+// added, a "0x", a blank, another character): signed, it would name an
+// account nobody has.
+int RefuseAccount(const std::string& member, Refusal& why) {
+  why = {322, "payload[" + member + "] is not an address(40 hex digits) !!"};
+  return 1;
+}
+
 // Writes one member, or nothing when an optional one is absent. 0, or 1
 // with `why` set.
 int WriteMember(std::string& out, const Member& m, const Json::Value& payload, Refusal& why) {
   const Json::Value& v = payload[m.key];
   switch (m.form) {
     case Form::U:
-    case Form::S: {
+    case Form::S:
+    case Form::A: {
       if (!v.isString()) return 0;
       const std::string text = GetJsonStr(v, m.key);
       if (!m.required && text.empty()) return 0;
+      if (m.form == Form::A && !IsAddrAMO(text)) return RefuseAccount(m.key, why);
       AppendKey(out, m.key);
-      AppendQuoted(out, m.form == Form::U ? ToUpper(text) : text);
+      AppendQuoted(out, m.form == Form::S ? text : ToUpper(text));
       return 0;
     }
     case Form::N:
@@ -216,10 +226,12 @@ int WriteMember(std::string& out, const Member& m, const Json::Value& payload, R
     case Form::Operators: {
       if (!v.isArray()) return 0;
       std::string list;
-      for (const Json::Value& e : v) {
-        if (!IsJsonText(e, m.key)) continue;
+      for (Json::ArrayIndex i = 0; i < v.size(); ++i) {
+        if (!IsJsonText(v[i], m.key)) continue;
+        const std::string text = GetJsonStr(v[i], m.key);
+        if (!IsAddrAMO(text)) return RefuseAccount(std::string(m.key) + "[" + std::to_string(i) + "]", why);
         if (!list.empty()) list += ',';
-        AppendQuoted(list, ToUpper(GetJsonStr(e, m.key)));
+        AppendQuoted(list, ToUpper(text));
       }
       if (list.empty()) return 0;
       AppendKey(out, m.key);
@@ -229,10 +241,13 @@ int WriteMember(std::string& out, const Member& m, const Json::Value& payload, R
       return 0;
     }
     case Form::Dealer: {
-      // A dealer is paid its fee, so the two travel together or not at all.
-      const Json::Value& fee = payload["dealer_fee"];
-      if (!HasJsonStrs(payload, {"dealer_fee", "dealer"})) return 0;
-      const std::string dealer = GetJsonStr(v, "dealer"), dealerFee = GetJsonStr(fee, "dealer_fee");
+      // A dealer is paid its fee, so the two travel together or not at all;
+      // a dealer that is named must be an account either way.
+      const bool both = HasJsonStrs(payload, {"dealer_fee", "dealer"});
+      const std::string dealer = GetJsonStr(v, "dealer");
+      if (!dealer.empty() && !IsAddrAMO(dealer)) return RefuseAccount("dealer", why);
+      if (!both) return 0;
+      const std::string dealerFee = GetJsonStr(payload["dealer_fee"], "dealer_fee");
       if (dealer.empty() || dealerFee.empty()) return 0;
       AppendKey(out, "dealer");
       AppendQuoted(out, ToUpper(dealer));

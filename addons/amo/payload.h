@@ -38,8 +38,10 @@ int MakeTxBurn(Json::Value payload, std::string& out);
 // How a member is written.
 //   U  upper-cased string, quoted     S  string as given, quoted
 //   N  unsigned decimal integer, bare O  object, compact, keys in order
-// and the members with rules of their own.
-enum class Form { U, S, N, O, Udc, Validator, Approve, Operators, Dealer };
+//   A  an account: an address (IsAddrAMO), upper-cased, quoted
+// and the members with rules of their own (the operators and the dealer
+// are accounts too).
+enum class Form { U, S, N, O, A, Udc, Validator, Approve, Operators, Dealer };
 
 struct Member {
   const char* key;

@@ -1,7 +1,7 @@
 // RunModule_AMO on arbitrary request texts: it never crashes, always
 // answers, returns 0 or 1, its reply is strict JSON in UTF-8 without
 // repeated keys, and every success that carries "tx" carries the Base64 of
-// such a text.
+// such a text, whose payload names accounts by addresses only.
 #include <json/json.h>
 
 #include <cstdint>
@@ -22,6 +22,27 @@ namespace {
 [[noreturn]] void Fail(const char* what, const std::string& request, const std::string& reply) {
   std::fprintf(stderr, "%s\nrequest: %s\nreply: %s\n", what, request.c_str(), reply.c_str());
   std::abort();
+}
+
+// An address as it is signed: 40 upper-case hex digits.
+bool IsSignedAddress(const Json::Value& v) {
+  if (!v.isString()) return false;
+  const std::string text = v.asString();
+  return text.size() == 40 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// Whether every member of a signed payload that names an account holds an
+// address.
+bool AccountsAreAddresses(const Json::Value& payload) {
+  if (!payload.isObject()) return false;
+  for (const char* key : {"to", "recipient", "proxy_account", "dealer", "holder"})
+    if (payload.isMember(key) && !IsSignedAddress(payload[key])) return false;
+  const Json::Value& operators = payload["operators"];
+  if (operators.isNull()) return true;
+  if (!operators.isArray()) return false;
+  for (const Json::Value& e : operators)
+    if (!IsSignedAddress(e)) return false;
+  return true;
 }
 
 }  // namespace
@@ -48,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> raw(tx.size() + 1);
   uint32_t len = static_cast<uint32_t>(raw.size());
   if (BCMGenBase64Decode(tx.c_str(), raw.data(), &len) != 0) Fail("tx is not Base64", request, reply);
-  if (!IsStrictJson(std::string(raw.begin(), raw.begin() + len))) Fail("tx is not strict JSON", request, reply);
+  const std::string text(raw.begin(), raw.begin() + len);
+  if (!IsStrictJson(text)) Fail("tx is not strict JSON", request, reply);
+  Json::Value signedTx;
+  if (!reader->parse(text.data(), text.data() + text.size(), &signedTx, &errs) || !signedTx.isObject())
+    Fail("tx unreadable", request, reply);
+  if (!AccountsAreAddresses(signedTx["payload"])) Fail("an account signed that is no address", request, reply);
   return 0;
 }

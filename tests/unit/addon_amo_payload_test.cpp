@@ -13,6 +13,21 @@
 
 namespace {
 
+// Members that name an account hold addresses. The rows write three of
+// them as acct1, acct2 and acct3 (lower case, as a caller may send them)
+// and as ACCT1, ACCT2 and ACCT3 (upper case, as they are signed); Expand
+// puts the 40 digits in.
+std::string Expand(std::string text) {
+  const char* const accounts[] = {"2c4d2d01d5eddda2b3a0fe8e8eb6dd2e9fe1e4c5", "cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",
+                                  "dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i + 1);
+    text = ReplaceAll(text, "acct" + n, accounts[i]);
+    text = ReplaceAll(text, "ACCT" + n, ToUpper(accounts[i]));
+  }
+  return text;
+}
+
 struct Case {
   const char* type;
   const char* payload;  // JSON
@@ -26,7 +41,7 @@ std::string Build(const Case& c, int& rc) {
   if (t == nullptr) return "no such type";
   ResetErrTrail(true);
   std::string out;
-  rc = t->build(tvt::ParseJson(c.payload), out);
+  rc = t->build(tvt::ParseJson(Expand(c.payload)), out);
   return rc == 0 ? out : GetErrTrail();
 }
 
@@ -35,16 +50,16 @@ void RunTable(const std::vector<Case>& cases) {
     int rc = -1;
     const std::string got = Build(c, rc);
     EXPECT_EQ(rc, c.ok ? 0 : 1) << c.type << " " << c.payload << "\n" << got;
-    EXPECT_EQ(got, c.want) << c.type << " " << c.payload;
+    EXPECT_EQ(got, Expand(c.want)) << c.type << " " << c.payload;
   }
 }
 
 TEST(AmoPayload, EveryTypeWritesItsMembersInOrder) {
   RunTable({
-      {"transfer", R"({"amount":"10","to":"ab12cd","udc":"12"})", R"({"udc":12,"to":"AB12CD","amount":"10"})"},
+      {"transfer", R"({"amount":"10","to":"acct1","udc":"12"})", R"({"udc":12,"to":"ACCT1","amount":"10"})"},
       {"stake", R"({"amount":"5","validator":"0xab12"})", R"({"validator":"AB12","amount":"5"})"},
       {"withdraw", R"({"amount":"7"})", R"({"amount":"7"})"},
-      {"delegate", R"({"to":"ff","amount":"1"})", R"({"to":"FF","amount":"1"})"},
+      {"delegate", R"({"to":"acct2","amount":"1"})", R"({"to":"ACCT2","amount":"1"})"},
       {"retract", R"({"amount":"3"})", R"({"amount":"3"})"},
       {"propose", R"({"desc":"d","config":{"b":1,"a":"x","c":{"z":null,"y":[true]}},"draft_id":"9"})",
        R"({"draft_id":9,"config":{"a":"x","b":1,"c":{"y":[true],"z":null}},"desc":"d"})"},
@@ -52,20 +67,20 @@ TEST(AmoPayload, EveryTypeWritesItsMembersInOrder) {
       {"setup", R"({"hosting_fee":"4","registration_fee":"3","url":"http://x/y","storage":"2"})",
        R"({"storage":2,"url":"http://x/y","registration_fee":"3","hosting_fee":"4"})"},
       {"close", R"({"storage":"15"})", R"({"storage":15})"},
-      {"register", R"({"extra":{"k":"v"},"proxy_account":"pa","custody":"cu","target":"ta"})",
-       R"({"target":"TA","custody":"CU","proxy_account":"PA","extra":{"k":"v"}})"},
-      {"request", R"({"target":"t","payment":"9","recipient":"r","dealer":"d","dealer_fee":"1","extra":{}})",
-       R"({"target":"T","payment":"9","recipient":"R","dealer":"D","dealer_fee":"1","extra":{}})"},
-      {"grant", R"({"target":"t","recipient":"r","custody":"c","extra":{"a":1}})",
-       R"({"target":"T","recipient":"R","custody":"C","extra":{"a":1}})"},
+      {"register", R"({"extra":{"k":"v"},"proxy_account":"acct1","custody":"cu","target":"ta"})",
+       R"({"target":"TA","custody":"CU","proxy_account":"ACCT1","extra":{"k":"v"}})"},
+      {"request", R"({"target":"t","payment":"9","recipient":"acct1","dealer":"acct2","dealer_fee":"1","extra":{}})",
+       R"({"target":"T","payment":"9","recipient":"ACCT1","dealer":"ACCT2","dealer_fee":"1","extra":{}})"},
+      {"grant", R"({"target":"t","recipient":"acct3","custody":"c","extra":{"a":1}})",
+       R"({"target":"T","recipient":"ACCT3","custody":"C","extra":{"a":1}})"},
       {"discard", R"({"target":"t"})", R"({"target":"T"})"},
-      {"cancel", R"({"target":"t","recipient":"r"})", R"({"target":"T","recipient":"R"})"},
-      {"revoke", R"({"target":"t","recipient":"r"})", R"({"target":"T","recipient":"R"})"},
+      {"cancel", R"({"target":"t","recipient":"acct1"})", R"({"target":"T","recipient":"ACCT1"})"},
+      {"revoke", R"({"target":"t","recipient":"acct2"})", R"({"target":"T","recipient":"ACCT2"})"},
       {"claim", R"({"target":"t","document":{"h":"0x1"}})", R"({"target":"T","document":{"h":"0x1"}})"},
       {"dismiss", R"({"target":"t"})", R"({"target":"T"})"},
-      {"issue", R"({"udc":"3","desc":"token","operators":["ab","cd"],"amount":"100"})",
-       R"({"udc":3,"desc":"token","operators":["AB","CD"],"amount":"100"})"},
-      {"lock", R"({"udc":"3","holder":"h","amount":"1"})", R"({"udc":3,"holder":"H","amount":"1"})"},
+      {"issue", R"({"udc":"3","desc":"token","operators":["acct1","acct2"],"amount":"100"})",
+       R"({"udc":3,"desc":"token","operators":["ACCT1","ACCT2"],"amount":"100"})"},
+      {"lock", R"({"udc":"3","holder":"acct3","amount":"1"})", R"({"udc":3,"holder":"ACCT3","amount":"1"})"},
       {"burn", R"({"udc":"3","amount":"1"})", R"({"udc":3,"amount":"1"})"},
   });
 }
@@ -73,12 +88,12 @@ TEST(AmoPayload, EveryTypeWritesItsMembersInOrder) {
 TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
   RunTable({
       // transfer "udc": left out when absent, null, empty or zero.
-      {"transfer", R"({"to":"a","amount":"1"})", R"({"to":"A","amount":"1"})"},
-      {"transfer", R"({"udc":null,"to":"a","amount":"1"})", R"({"to":"A","amount":"1"})"},
-      {"transfer", R"({"udc":"","to":"a","amount":"1"})", R"({"to":"A","amount":"1"})"},
-      {"transfer", R"({"udc":"0","to":"a","amount":"1"})", R"({"to":"A","amount":"1"})"},
-      {"transfer", R"({"udc":"000","to":"a","amount":"1"})", R"({"to":"A","amount":"1"})"},
-      {"transfer", R"({"udc":"2147483647","to":"a","amount":"1"})", R"({"udc":2147483647,"to":"A","amount":"1"})"},
+      {"transfer", R"({"to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"udc":null,"to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"udc":"","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"udc":"0","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"udc":"000","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"udc":"2147483647","to":"acct1","amount":"1"})", R"({"udc":2147483647,"to":"ACCT1","amount":"1"})"},
       // stake "validator": "0x" hex as it stands, anything else Base64.
       {"stake", R"({"validator":"qxI=","amount":"1"})", R"({"validator":"AB12","amount":"1"})"},
       {"stake", R"({"validator":"0xAb","amount":"1"})", R"({"validator":"AB","amount":"1"})"},
@@ -87,13 +102,13 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
       {"vote", R"({"draft_id":"1","approve":"no"})", R"({"draft_id":1,"approve":false})"},
       {"vote", R"({"draft_id":"1","approve":""})", R"({"draft_id":1,"approve":false})"},
       // issue "operators": the strings (nulls are skipped); none leaves the member out.
-      {"issue", R"({"udc":"1","operators":["ab",null,"cd",null],"amount":"2"})",
-       R"({"udc":1,"operators":["AB","CD"],"amount":"2"})"},
+      {"issue", R"({"udc":"1","operators":["acct1",null,"acct2",null],"amount":"2"})",
+       R"({"udc":1,"operators":["ACCT1","ACCT2"],"amount":"2"})"},
       {"issue", R"({"udc":"1","operators":[null],"amount":"2"})", R"({"udc":1,"amount":"2"})"},
-      {"issue", R"({"udc":"1","operators":"ab","desc":"","amount":"2"})", R"({"udc":1,"amount":"2"})"},
+      {"issue", R"({"udc":"1","operators":"acct1","desc":"","amount":"2"})", R"({"udc":1,"amount":"2"})"},
       // request: a dealer travels with its fee or not at all.
-      {"request", R"({"target":"t","payment":"9","dealer":"d"})", R"({"target":"T","payment":"9"})"},
-      {"request", R"({"target":"t","payment":"9","dealer":"d","dealer_fee":""})", R"({"target":"T","payment":"9"})"},
+      {"request", R"({"target":"t","payment":"9","dealer":"acct2"})", R"({"target":"T","payment":"9"})"},
+      {"request", R"({"target":"t","payment":"9","dealer":"acct2","dealer_fee":""})", R"({"target":"T","payment":"9"})"},
       {"request", R"({"target":"t","payment":"9","dealer_fee":"1"})", R"({"target":"T","payment":"9"})"},
       {"request", R"({"target":"t","payment":"9","recipient":"","extra":"x"})", R"({"target":"T","payment":"9"})"},
       // Optional objects of another type count as absent; empty objects stay.
@@ -108,16 +123,23 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
 }
 
 // Values are JSON-escaped after upper-casing, so no value can end the
-// string it stands in or add members the caller never wrote.
+// string it stands in or add members the caller never wrote. A member that
+// names an account does not get that far: a quote makes it no address.
 TEST(AmoPayload, ValuesAreEscapedNotInserted) {
   RunTable({
-      {"transfer", R"({"to":"ab\",\"to\":\"evil","amount":"1"})", R"({"to":"AB\",\"TO\":\"EVIL","amount":"1"})"},
-      {"transfer", R"({"to":"a\\b","amount":"1\n2\t\u0001\u001f"})", R"({"to":"A\\B","amount":"1\n2\t\u0001\u001f"})"},
+      {"discard", R"({"target":"ab\",\"to\":\"evil"})", R"({"target":"AB\",\"TO\":\"EVIL"})"},
+      {"transfer", R"({"to":"ab\",\"to\":\"evil","amount":"1"})",
+       "MakeTxTransfer:322[payload[to] is not an address(40 hex digits) !!]", false},
+      {"register", R"({"target":"t","custody":"a\\b"})", R"({"target":"T","custody":"A\\B"})"},
+      {"transfer", R"({"to":"acct1","amount":"1\n2\t\u0001\u001f"})", R"({"to":"ACCT1","amount":"1\n2\t\u0001\u001f"})"},
       {"propose", R"({"draft_id":"1","config":{},"desc":"say \"hi\"\r\b\f"})",
        R"({"draft_id":1,"config":{},"desc":"say \"hi\"\r\b\f"})"},
-      {"issue", R"({"udc":"1","operators":["a\"b"],"amount":"1"})", R"({"udc":1,"operators":["A\"B"],"amount":"1"})"},
-      {"request", R"({"target":"t","payment":"1","dealer":"d\\","dealer_fee":"\""})",
-       R"({"target":"T","payment":"1","dealer":"D\\","dealer_fee":"\""})"},
+      {"issue", R"({"udc":"1","operators":["a\"b"],"amount":"1"})",
+       "MakeTxIssue:322[payload[operators[0]] is not an address(40 hex digits) !!]", false},
+      {"request", R"({"target":"t","payment":"1","dealer":"d\\","dealer_fee":"1"})",
+       "MakeTxRequest:322[payload[dealer] is not an address(40 hex digits) !!]", false},
+      {"request", R"({"target":"t","payment":"1","dealer":"acct1","dealer_fee":"\""})",
+       R"({"target":"T","payment":"1","dealer":"ACCT1","dealer_fee":"\""})"},
       {"stake", R"({"validator":"0xab\"","amount":"1"})", R"({"validator":"AB\"","amount":"1"})"},
       // Bytes from 0x7f up are kept as they are.
       {"withdraw", "{\"amount\":\"caf\xc3\xa9\x7f\"}", "{\"amount\":\"caf\xc3\xa9\x7f\"}"},
@@ -127,13 +149,13 @@ TEST(AmoPayload, ValuesAreEscapedNotInserted) {
 TEST(AmoPayload, RefusedPayloadsRecordTheBuilder) {
   RunTable({
       {"transfer", R"([])", "MakeTxTransfer:278[payload[to,amount] is not support !!]", false},
-      {"transfer", R"({"to":"a"})", "MakeTxTransfer:278[payload[to,amount] is not support !!]", false},
+      {"transfer", R"({"to":"acct1"})", "MakeTxTransfer:278[payload[to,amount] is not support !!]", false},
       {"transfer", R"({"to":5,"amount":"1"})", "MakeTxTransfer:278[payload[to,amount] is not support !!]", false},
       {"stake", R"({"validator":"0xab"})", "MakeTxStake:307[payload[validator,amount] is not support !!]", false},
       {"stake", R"({"validator":"q!I=","amount":"1"})", "MakeTxStake:318[payload[validator] is not base64 !!]", false},
       {"stake", R"({"validator":"","amount":"1"})", "MakeTxStake:318[payload[validator] is not base64 !!]", false},
       {"withdraw", R"({"amount":1})", "MakeTxWithdraw:344[payload[amount] is not support !!]", false},
-      {"delegate", R"({"to":"a"})", "MakeTxDelegate:366[payload[to,amount] is not support !!]", false},
+      {"delegate", R"({"to":"acct1"})", "MakeTxDelegate:366[payload[to,amount] is not support !!]", false},
       {"retract", R"({})", "MakeTxRetract:387[payload[amount] is not support !!]", false},
       {"propose", R"({"draft_id":"1","config":"x","desc":"d"})",
        "MakeTxPropose:410[payload[draft_id,config{},desc] is not support !!]", false},
@@ -144,16 +166,40 @@ TEST(AmoPayload, RefusedPayloadsRecordTheBuilder) {
       {"close", R"({})", "MakeTxClose:493[payload[storage] is not support !!]", false},
       {"register", R"({"target":"t"})", "MakeTxRegister:518[payload[target,custody] is not support !!]", false},
       {"request", R"({"target":"t"})", "MakeTxRequest:557[payload[target,payment] is not support !!]", false},
-      {"grant", R"({"target":"t","recipient":"r"})",
+      {"grant", R"({"target":"t","recipient":"acct1"})",
        "MakeTxGrant:599[payload[target,recipient,custody] is not support !!]", false},
       {"discard", R"({"target":null})", "MakeTxDiscard:627[payload[target] is not support !!]", false},
-      {"cancel", R"({"recipient":"r"})", "MakeTxCancel:649[payload[target] is not support !!]", false},
+      {"cancel", R"({"recipient":"acct1"})", "MakeTxCancel:649[payload[target] is not support !!]", false},
       {"revoke", R"({"target":"t"})", "MakeTxRevoke:676[payload[target,recipient] is not support !!]", false},
       {"claim", R"({"document":{}})", "MakeTxClaim:698[payload[target] is not support !!]", false},
       {"dismiss", R"("t")", "MakeTxDismiss:723[payload[target] is not support !!]", false},
       {"issue", R"({"udc":"1"})", "MakeTxIssue:751[payload[udc,amount] is not support !!]", false},
       {"lock", R"({"udc":"1","amount":"1"})", "MakeTxLock:794[payload[udc,holder,amount] is not support !!]", false},
       {"burn", R"({"amount":"1"})", "MakeTxBurn:817[payload[udc,amount] is not support !!]", false},
+  });
+}
+
+// A member that names an account holds the 40 hex digits of an address, in
+// either case. The rules around it stay (an empty optional one is absent, a
+// dealer goes with its fee or not at all), but one that is named and is no
+// address is refused by name, wherever it stands.
+TEST(AmoPayload, AccountMembersHoldAddresses) {
+  RunTable({
+      {"transfer", R"({"to":"2C4d2D01d5EDDDa2b3A0fe8e8eb6dd2e9fe1e4c5","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"to":"","amount":"1"})", "MakeTxTransfer:322[payload[to] is not an address(40 hex digits) !!]",
+       false},
+      // The chain writes no "0x"; signed, it became "0X...", an account nobody has.
+      {"lock", R"({"udc":"1","holder":"0xacct1","amount":"1"})",
+       "MakeTxLock:322[payload[holder] is not an address(40 hex digits) !!]", false},
+      // An operator is named by its place in the request's array.
+      {"issue", R"({"udc":"1","operators":["acct1",null,"acct2 "],"amount":"1"})",
+       "MakeTxIssue:322[payload[operators[2]] is not an address(40 hex digits) !!]", false},
+      // Refused though it would be left out for want of a fee.
+      {"request", R"({"target":"t","payment":"9","dealer":"d"})",
+       "MakeTxRequest:322[payload[dealer] is not an address(40 hex digits) !!]", false},
+      // "target" names a parcel and "custody" a key, not accounts.
+      {"grant", R"({"target":"t1","recipient":"acct1","custody":"ab12"})",
+       R"({"target":"T1","recipient":"ACCT1","custody":"AB12"})"},
   });
 }
 
@@ -167,7 +213,7 @@ TEST(AmoPayload, NumberMembersMustBeDecimalIntegers) {
     const char* key;
     const char* entry;
   } members[] = {
-      {"transfer", R"({"to":"a","amount":"1"})", "udc", "MakeTxTransfer:278[payload[to,amount] is not support !!]"},
+      {"transfer", R"({"to":"acct1","amount":"1"})", "udc", "MakeTxTransfer:278[payload[to,amount] is not support !!]"},
       {"propose", R"({"config":{},"desc":"d"})", "draft_id",
        "MakeTxPropose:410[payload[draft_id,config{},desc] is not support !!]"},
       {"vote", R"({"approve":"true"})", "draft_id", "MakeTxVote:435[payload[draft_id,approve] is not support !!]"},
@@ -175,7 +221,7 @@ TEST(AmoPayload, NumberMembersMustBeDecimalIntegers) {
        "MakeTxSetup:468[payload[storage,url,registration_fee,hosting_fee] is not support !!]"},
       {"close", R"({})", "storage", "MakeTxClose:493[payload[storage] is not support !!]"},
       {"issue", R"({"amount":"1"})", "udc", "MakeTxIssue:751[payload[udc,amount] is not support !!]"},
-      {"lock", R"({"holder":"h","amount":"1"})", "udc", "MakeTxLock:794[payload[udc,holder,amount] is not support !!]"},
+      {"lock", R"({"holder":"acct1","amount":"1"})", "udc", "MakeTxLock:794[payload[udc,holder,amount] is not support !!]"},
       {"burn", R"({"amount":"1"})", "udc", "MakeTxBurn:817[payload[udc,amount] is not support !!]"},
   };
   // A transfer "udc" of "" is an absent one; every other member needs a value.
@@ -185,7 +231,7 @@ TEST(AmoPayload, NumberMembersMustBeDecimalIntegers) {
     std::vector<Json::Value> values(std::begin(bad), std::end(bad));
     if (std::string(m.key) != "udc" || std::string(m.type) != "transfer") values.push_back("");
     for (const Json::Value& v : values) {
-      Json::Value payload = tvt::ParseJson(m.base);
+      Json::Value payload = tvt::ParseJson(Expand(m.base));
       payload[m.key] = v;
       const amo::TxType* t = amo::FindTxType(m.type);
       ASSERT_NE(t, nullptr);
@@ -205,12 +251,12 @@ TEST(AmoPayload, TextsWithNulAreRefusedByName) {
     const char* payload;
     const char* name;
   } cases[] = {
-      {"transfer", R"({"to":"ab\u0000cd","amount":"1"})", "to"},
-      {"transfer", R"({"udc":"1\u00002","to":"ab","amount":"1"})", "udc"},
+      {"transfer", R"({"to":"acct1\u0000acct2","amount":"1"})", "to"},
+      {"transfer", R"({"udc":"1\u00002","to":"acct1","amount":"1"})", "udc"},
       {"vote", R"({"draft_id":"12\u0000,\"x\":2","approve":"true"})", "draft_id"},
-      {"cancel", R"({"target":"t","recipient":"\u0000r"})", "recipient"},
-      {"issue", R"({"udc":"1","operators":["ab","c\u0000d"],"amount":"1"})", "operators"},
-      {"request", R"({"target":"t","payment":"1","dealer":"d","dealer_fee":"1\u00000"})", "dealer_fee"},
+      {"cancel", R"({"target":"t","recipient":"\u0000acct1"})", "recipient"},
+      {"issue", R"({"udc":"1","operators":["acct1","acct2\u0000acct3"],"amount":"1"})", "operators"},
+      {"request", R"({"target":"t","payment":"1","dealer":"acct1","dealer_fee":"1\u00000"})", "dealer_fee"},
       {"stake", R"({"validator":"0xab\u0000cd","amount":"1"})", "validator"},
   };
   for (const Nul& c : cases) {
@@ -240,14 +286,14 @@ TEST(AmoPayload, OptionalTextsOfAnotherTypeAreRefusedByName) {
       {"issue", R"({"udc":"1","amount":"1"})", "desc", false},
       {"issue", R"({"udc":"1","amount":"1"})", "operators", true},
       {"request", R"({"target":"t","payment":"1","dealer_fee":"1"})", "dealer", false},
-      {"request", R"({"target":"t","payment":"1","dealer":"d"})", "dealer_fee", false},
+      {"request", R"({"target":"t","payment":"1","dealer":"acct1"})", "dealer_fee", false},
   };
   const Json::Value wrong[] = {5, true, Json::Value(Json::arrayValue), Json::Value(Json::objectValue)};
   for (const Optional& c : cases) {
     for (const Json::Value& v : wrong) {
-      Json::Value payload = tvt::ParseJson(c.base);
+      Json::Value payload = tvt::ParseJson(Expand(c.base));
       if (c.inList) {
-        payload[c.key].append("ab");
+        payload[c.key].append(Expand("acct1"));
         payload[c.key].append(v);
       } else {
         payload[c.key] = v;

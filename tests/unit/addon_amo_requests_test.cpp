@@ -27,8 +27,11 @@ std::string Tx(const std::string& action, const std::string& type, const std::st
          payload + R"(,"fee":"10","last_height":"0x64","wallet":)" + wallet + "}}}";
 }
 const std::string kRequest =
-    R"({"target":"t","payment":"9","recipient":"r","dealer":"d","dealer_fee":"1","extra":{"note":"n"}})";
-const std::string kIssue = R"({"udc":"3","desc":"token","operators":["ab","cd"],"amount":"100"})";
+    R"({"target":"t","payment":"9","recipient":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",)"
+    R"("dealer":"dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5","dealer_fee":"1","extra":{"note":"n"}})";
+const std::string kIssue =
+    R"({"udc":"3","desc":"token","operators":["2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
+    R"("cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f"],"amount":"100"})";
 const std::string kPriWallet = R"({"pri":")" + kPri + R"(","algo":"p256"})";
 
 TEST(AmoRequests, KeysNamedTwiceMakeARequestUnparsable) {
@@ -38,7 +41,8 @@ TEST(AmoRequests, KeysNamedTwiceMakeARequestUnparsable) {
                 R"({"action":"GenAddr","addon":"amo","addon":"eth","args":{}})",
                 R"({"action":"GenAddr","args":{"addrinfo":{"algo":"p256","algo":"ed25519"}}})",
                 R"({"action":"GenTx","args":{"txinfo":{"type":"transfer","fee":"1","type":"stake"}}})",
-                R"({"action":"GenTx","args":{"txinfo":{"payload":{"to":"a","amount":"1","to":"b"}}}})",
+                R"({"action":"GenTx","args":{"txinfo":{"payload":{"to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
+                R"("amount":"1","to":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f"}}}})",
                 R"({"action":"GenTx","args":{"txinfo":{"payload":{"extra":{"k":"1","k":"2"}}}}})",
                 R"({"action":"GenTx","args":{"txinfo":{"wallet":{"pri":"0x01","pri":"0x02"}}}})",
             });

@@ -107,9 +107,10 @@ amot::Reply UnsignedWithdraw(const std::string& pri, const std::string& algo) {
 }
 
 const char* kPayloads[][2] = {
-    {"transfer", R"({"udc":"3","to":"ab12","amount":"1000"})"},
+    {"transfer", R"({"udc":"3","to":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f","amount":"1000"})"},
     {"propose", R"({"draft_id":"4","config":{"b":"2","a":1},"desc":"a \"new\" rule"})"},
-    {"request", R"({"target":"t1","payment":"5","dealer":"d","dealer_fee":"1","extra":{}})"},
+    {"request",
+     R"({"target":"t1","payment":"5","dealer":"dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5","dealer_fee":"1","extra":{}})"},
 };
 
 // P-256: the outside signer signs "signaturehash"; its DER comes back and
@@ -397,7 +398,8 @@ TEST(AmoSigning, GenTxRefusalsAndTheirChains) {
   for (const char* txinfo :
        {R"({"type":"withdraw","payload":{"amount":"1"},"fee":"3000000000","last_height":"1"})",
         R"({"type":"withdraw","payload":{"amount":"1"},"fee":"1","last_height":"0x80000000"})",
-        R"({"type":"transfer","payload":{"udc":"2147483648","to":"a","amount":"1"},"fee":"1","last_height":"1"})"}) {
+        R"({"type":"transfer","payload":{"udc":"2147483648","to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
+        R"("amount":"1"},"fee":"1","last_height":"1"})"}) {
     Json::Value info = tvt::ParseJson(txinfo);
     info["wallet"] = wallet;
     const amot::Reply big = GenTx(info);
@@ -488,7 +490,8 @@ TEST(AmoSigning, GenUnsignedTxRefusals) {
 
 TEST(AmoSigning, SignedTextIsOneLineAndNamesTheSender) {
   for (const char* algo : {"p256", "ed25519"}) {
-    const amot::Reply r = GenTx(TxInfo("transfer", R"({"to":"ab","amount":"1"})", Wallet("pri", kPri, algo)));
+    const amot::Reply r =
+        GenTx(TxInfo("transfer", R"({"to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"1"})", Wallet("pri", kPri, algo)));
     ASSERT_EQ(r.rc, 0) << r.text;
     const std::string text = Text(Base64Decode(r.json["tx"].asString()));
     EXPECT_EQ(text.find_first_of("\n "), std::string::npos) << text;

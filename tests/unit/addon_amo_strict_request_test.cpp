@@ -1,17 +1,20 @@
 // What the AMO add-on signs exactly as written or refuses: byte texts with a
-// hex digit left out, and the numbers inside "extra", "config" and
-// "document", which reach the signed body as the caller's own text (a
-// double would sign 0.1 as 0.10000000000000001). Through RunModule after
-// "AddModule".
+// hex digit left out, accounts that are no address, and the numbers inside
+// "extra", "config" and "document", which reach the signed body as the
+// caller's own text (a double would sign 0.1 as 0.10000000000000001).
+// Through RunModule after "AddModule".
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sodium.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon_common_runmodule_testing.h"
 #include "addon_requests_testing.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 extern "C" int RunModule_AMO(const char* action, const char* addon, const char* request, char** out);
@@ -25,6 +28,16 @@ using rmt::Reply;
 // numbers in it by value.
 Reply Action(const std::string& action, const std::string& argsText) {
   return rmt::Send(R"({"action":")" + action + R"(","addon":"amo","args":)" + argsText + "}");
+}
+
+// The code of the add-on's own entry for the request, as another host
+// would call it (RunModule answers a failed action with its own code).
+int AddonCode(const std::string& action, const std::string& argsText) {
+  const std::string request = R"({"action":")" + action + R"(","addon":"amo","args":)" + argsText + "}";
+  char* out = nullptr;
+  const int rc = RunModule_AMO(action.c_str(), "amo", request.c_str(), &out);
+  FreeMem_AMO(out);
+  return rc;
 }
 
 void ExpectRefused(const Reply& r, const std::string& chain, const std::string& what) {
@@ -120,6 +133,85 @@ TEST_F(AmoStrictRequest, ByteTextsWithAnOddNumberOfHexDigitsAreRefused) {
       changed[0][member] = cut;
       ExpectRefused(Finish(t, changed), kEntry + member + " has an odd number of hex digits !!]",
                     std::string(member) + " " + cut);
+    }
+  }
+}
+
+// A member that names an account holds an address: the 40 hex digits that
+// "GenAddr" answers, in either case. The form has no checksum, so a changed
+// digit names another account and cannot be caught; a digit left out or
+// added, or a character that is no hex digit, is refused naming the member,
+// on both roads, and neither a transaction nor signing data comes back.
+TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
+  const Reply genAddr = Action("GenAddr", GenAddrArgs("p256", kPub));
+  ASSERT_EQ(genAddr.rc, 0);
+  const std::string account = genAddr.ret["addr"].asString();
+  ASSERT_EQ(account.size(), 40u);
+  std::string lowerCase = account;
+  for (char& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string other = "2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5";
+  // Each member in a payload and in the signed text, % standing for the address.
+  const struct {
+    const char* type;
+    const char* member;  // as the refusal names it
+    const char* builder;
+    const char* failure;  // the entry of GenerateAMOUnsignedTx
+    std::string payload, signedAs;
+  } members[] = {
+      {"transfer", "to", "MakeTxTransfer", "849[trnasfer error]", R"({"to":"%","amount":"5"})", R"("to":"%")"},
+      {"delegate", "to", "MakeTxDelegate", "873[delegate error]", R"({"to":"%","amount":"5"})", R"("to":"%")"},
+      {"register", "proxy_account", "MakeTxRegister", "921[register error]",
+       R"({"target":"t","custody":"c","proxy_account":"%"})", R"("proxy_account":"%")"},
+      {"request", "recipient", "MakeTxRequest", "929[request error]", R"({"target":"t","payment":"9","recipient":"%"})",
+       R"("recipient":"%")"},
+      {"request", "dealer", "MakeTxRequest", "929[request error]",
+       R"({"target":"t","payment":"9","dealer":"%","dealer_fee":"1"})", R"("dealer":"%")"},
+      {"cancel", "recipient", "MakeTxCancel", "937[cancel error]", R"({"target":"t","recipient":"%"})",
+       R"("recipient":"%")"},
+      {"grant", "recipient", "MakeTxGrant", "945[grant error]", R"({"target":"t","recipient":"%","custody":"c"})",
+       R"("recipient":"%")"},
+      {"revoke", "recipient", "MakeTxRevoke", "953[revoke error]", R"({"target":"t","recipient":"%"})",
+       R"("recipient":"%")"},
+      {"issue", "operators[1]", "MakeTxIssue", "985[issue error]",
+       R"({"udc":"3","operators":[")" + other + R"(","%"],"amount":"100"})",
+       R"("operators":[")" + other + R"(","%"])"},
+      {"lock", "holder", "MakeTxLock", "993[lock error]", R"({"udc":"3","holder":"%","amount":"1"})",
+       R"("holder":"%")"},
+  };
+  const auto fill = [](const std::string& text, const std::string& address) { return ReplaceAll(text, "%", address); };
+
+  std::vector<std::pair<std::string, std::string>> refused;  // the text, and what was done to it
+  for (size_t i = 0; i < account.size(); ++i)
+    refused.push_back({account.substr(0, i) + account.substr(i + 1), "digit " + std::to_string(i) + " left out"});
+  refused.push_back({account + "0", "a digit added"});
+  refused.push_back({account.substr(0, 17) + "G" + account.substr(18), "G for a digit"});
+  refused.push_back({"0x" + account, "0x before it"});
+
+  for (const auto& m : members) {
+    // Signed as the upper-case digits, whatever the case it came in.
+    const Reply upper = Action("GenTx", TxArgs(m.type, fill(m.payload, account), kPriWallet));
+    ASSERT_EQ(upper.rc, 0) << m.member << "\n" << reqt::Compact(upper.envelope);
+    EXPECT_NE(Base64Text(upper.ret["tx"].asString()).find(fill(m.signedAs, account)), std::string::npos) << m.member;
+    const Reply lower = Action("GenTx", TxArgs(m.type, fill(m.payload, lowerCase), kPriWallet));
+    ASSERT_EQ(lower.rc, 0) << m.member << "\n" << reqt::Compact(lower.envelope);
+    EXPECT_EQ(lower.ret["tx"], upper.ret["tx"]) << m.member;
+    const Reply unsignedOk = Action("GenUnsignedTx", TxArgs(m.type, fill(m.payload, account), kPubWallet));
+    ASSERT_EQ(unsignedOk.rc, 0) << m.member << "\n" << reqt::Compact(unsignedOk.envelope);
+
+    const std::string refusal = std::string(m.builder) + ":322[payload[" + m.member +
+                                "] is not an address(40 hex digits) !!]<=GenerateAMOUnsignedTx:" + m.failure +
+                                "<=GenerateAMOSignInfos:1049[GenerateAMOUnsignedTx Error !!]";
+    for (const auto& [text, how] : refused) {
+      const std::string what = std::string(m.type) + " " + m.member + ": " + how;
+      const std::string oneArgs = TxArgs(m.type, fill(m.payload, text), kPriWallet);
+      ExpectRefused(Action("GenTx", oneArgs),
+                    refusal + "<=GenTx_AMO:1246[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1430[GenTx Error]", what);
+      EXPECT_EQ(AddonCode("GenTx", oneArgs), 1) << what;
+      const std::string twoArgs = TxArgs(m.type, fill(m.payload, text), kPubWallet);
+      ExpectRefused(Action("GenUnsignedTx", twoArgs),
+                    refusal + "<=GenUnsignedTx_AMO:1288[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1414[GenTx Error]",
+                    what);
+      EXPECT_EQ(AddonCode("GenUnsignedTx", twoArgs), 1) << what;
     }
   }
 }
