@@ -87,14 +87,6 @@ const TxType kTxTypes[] = {
      "payload[udc,amount] is not support !!", 817, "burn error", 1001},
 };
 
-// An unsigned decimal integer as JSON writes one: "0", or 1-9 then digits.
-bool IsJsonUnsigned(std::string_view text) {
-  if (text.empty() || (text.size() > 1 && text[0] == '0')) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 bool AllZeroDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
 }
@@ -108,7 +100,7 @@ UdcUse ReadTransferUdc(const Json::Value& v) {
   if (!v.isString()) return UdcUse::Refuse;
   const std::string text = GetJsonStr(v, "udc");
   if (text.empty() || AllZeroDigits(text)) return UdcUse::Omit;
-  if (!IsJsonUnsigned(text)) return UdcUse::Refuse;
+  if (!IsCanonicalDecimal(text)) return UdcUse::Refuse;
   // A token id must fit the chain's 32-bit range; beyond it the request
   // cannot be carried out (StrToInt throws).
   return StrToInt(text) > 0 ? UdcUse::Write : UdcUse::Omit;
@@ -124,7 +116,7 @@ bool TypeOk(const Member& m, const Json::Value& v) {
     case Form::Udc:
       return ReadTransferUdc(v) != UdcUse::Refuse;
     case Form::N:
-      return v.isString() && IsJsonUnsigned(GetJsonStr(v, m.key));
+      return v.isString() && IsCanonicalDecimal(GetJsonStr(v, m.key));
     default:
       if (m.required) return v.isString();
       // An optional text may be absent, but not of another type.
@@ -152,7 +144,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
 // out) is refused by name (ArgumentRefused) rather than signed.
 int WriteValidator(std::string& out, const std::string& text) {
   if (text.rfind("0x", 0) == 0) {
-    if (IsHexText(text)) ArgByteHexToBytes("validator", text);
+    ArgCheckByteHexDigits("validator", text);
     AppendQuoted(out, ToUpper(RemovePrefix("0x", text)));
     return 0;
   }
