@@ -36,10 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // as the same tree: only the numbers' texts differ, not their values.
     const std::string byValueText = tvt::JsoncppWrite(theirs, indentation);
     Json::Value byValue;
-    if (!tvt::JsoncppRead(byValueText.data(), byValueText.data() + byValueText.size(), byValue)) std::abort();
     SecureText once;
     WriteJsonTree(kept, indentation, once, true);
     Json::Value again;
+    if (!tvt::JsoncppRead(byValueText.data(), byValueText.data() + byValueText.size(), byValue)) {
+      // Two keys that are not UTF-8 ("\xff", "\xfe") are one key once
+      // U+FFFD stands for their bytes: such a text names a key twice, and
+      // the add-ons' reader refuses it as well.
+      if (ReadJsonTree(once, again, true)) std::abort();
+      continue;
+    }
     if (!ReadJsonTree(once, again, true) || !tvt::SameJsonTree(byValue, again)) std::abort();
     // From there on (all text UTF-8, so keys keep their order) reading and
     // writing keeping the texts changes nothing.
