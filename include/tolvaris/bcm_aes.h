@@ -30,15 +30,16 @@
  *          16 or 32; 682 ECB or CBC with a padding other than 0 or 1; 676
  *          the mode is not one of the five; 688 a mode other than ECB with
  *          a null iv or an ivLen below 16; 701 the capacity is below the
- *          needed length; 707 the encryption failed (ECB or CBC without
- *          padding on an input that is not whole blocks).
+ *          needed length; 707 the encryption failed: a mode other than ECB
+ *          with an ivLen above 16, or ECB or CBC without padding on an
+ *          input that is not whole blocks.
  * In:      in:      the plaintext (not null, even when inLen is 0).
  *          inLen:   its length.
  *          key:     the key.
  *          keyLen:  16 (AES-128) or 32 (AES-256).
- *          iv:      the IV, its first 16 bytes used; not read in ECB (may
- *                   be null).
- *          ivLen:   its length, at least 16 (any value in ECB).
+ *          iv:      the IV, 16 bytes; not read in ECB (may be null).
+ *          ivLen:   16 (any value in ECB): below 16 gives code 688 (755
+ *                   when decrypting), above 16 code 707 (774).
  *          mode:    TOLVARIS_AES_ECB, _CBC, _CFB, _OFB or _CTR.
  *          padding: TOLVARIS_PAD_NONE or TOLVARIS_PAD_PKCS7 (ECB and CBC).
  * Out:     out:     the ciphertext: inLen bytes in CFB, OFB and CTR and
@@ -58,15 +59,16 @@ TOLVARIS_API int BCMGenAESEncrypt(const unsigned char* in, uint32_t inLen, const
  *          16 or 32; 749 ECB or CBC with a padding other than 0 or 1; 743
  *          the mode is not one of the five; 755 a mode other than ECB with
  *          a null iv or an ivLen below 16; 768 the capacity is below inLen;
- *          774 the decryption failed (a ciphertext that is not whole blocks
- *          in ECB or CBC, or a PKCS#7 padding that is not well formed).
+ *          774 the decryption failed: a mode other than ECB with an ivLen
+ *          above 16, a ciphertext that is not whole blocks in ECB or CBC,
+ *          or a PKCS#7 padding that is not well formed.
  * In:      in:      the ciphertext (not null, even when inLen is 0).
  *          inLen:   its length.
  *          key:     the key.
  *          keyLen:  16 (AES-128) or 32 (AES-256).
- *          iv:      the IV, its first 16 bytes used; not read in ECB (may
- *                   be null).
- *          ivLen:   its length, at least 16 (any value in ECB).
+ *          iv:      the IV, 16 bytes; not read in ECB (may be null).
+ *          ivLen:   16 (any value in ECB): below 16 gives code 688 (755
+ *                   when decrypting), above 16 code 707 (774).
  *          mode:    TOLVARIS_AES_ECB, _CBC, _CFB, _OFB or _CTR.
  *          padding: TOLVARIS_PAD_NONE or TOLVARIS_PAD_PKCS7 (ECB and CBC).
  * Out:     out:     the plaintext, the padding removed; null asks for

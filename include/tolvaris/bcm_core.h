@@ -76,7 +76,12 @@
  *          valid until this thread's next call of BCMGetLastErr. */
 TOLVARIS_API char* BCMGetLastErr(void);
 
-/* The library's version text, a constant.
+/* The library's version text: the constant "DV_vqver_DV.DV_vqdev_DV", the
+ * same in every build and release (the error texts of the JSON interface
+ * quote it, and callers that compare those texts depend on it). It is no
+ * release number: the package's version is the one pkg-config
+ * (`pkg-config --modversion tolvaris`), the CMake package
+ * (tolvaris_VERSION) and the jar's manifest (Implementation-Version) give.
  *
  * Returns: a NUL-terminated text owned by the library. */
 TOLVARIS_API const char* BCMGetVer(void);

@@ -41,8 +41,12 @@ TOLVARIS_API int BCMConvMnemonicToEntropy(const char* mnemonic, unsigned char* o
 
 /* The 64-byte BIP39 seed: PBKDF2-HMAC-SHA512 over the mnemonic's bytes with
  * the salt "mnemonic" + passphrase, 2048 iterations. The mnemonic is taken
- * as given, not validated (call BCMChkMnemonicValid first) and not
- * normalised (pass NFKD text when it is not ASCII).
+ * as given, not validated (call BCMChkMnemonicValid first). Neither the
+ * mnemonic nor the passphrase is normalised: their bytes are used as they
+ * are, so the seeds of existing wallets stay what they were. BIP39 asks
+ * for both in Unicode NFKD; to get the seed other BIP39 wallets make from
+ * text that is not ASCII, pass it in NFKD (a passphrase "café" typed as
+ * NFC, with U+00E9, gives another seed than "cafe" + U+0301).
  *
  * Returns: 0 on success; 1010 mnemonic or outLen is null; 1023 the capacity
  *          is below 64; 1029 the mnemonic is empty or blanks only ("mnemonic

@@ -114,7 +114,7 @@ TOLVARIS_API int GenHashMessage(uint32_t hashId, const unsigned char* msg, uint3
  * Returns: as BCMGenAESEncrypt.
  * In:      in, inLen:   the plaintext and its length.
  *          key, keyLen: the key, 16 or 32 bytes.
- *          iv, ivLen:   the IV, at least 16 bytes (not read in ECB).
+ *          iv, ivLen:   the IV, exactly 16 bytes (not read in ECB).
  *          mode:        a TOLVARIS_AES_* mode of BCMGenAESEncrypt.
  * Out:     out:         the ciphertext; null asks for the capacity.
  * In/Out:  outLen:      the capacity of out on entry, the ciphertext's
@@ -127,7 +127,7 @@ TOLVARIS_API int GenAESEncrypt(const unsigned char* in, uint32_t inLen, const un
  * Returns: as BCMGenAESDecrypt.
  * In:      in, inLen:   the ciphertext and its length.
  *          key, keyLen: the key, 16 or 32 bytes.
- *          iv, ivLen:   the IV, at least 16 bytes (not read in ECB).
+ *          iv, ivLen:   the IV, exactly 16 bytes (not read in ECB).
  *          mode:        a TOLVARIS_AES_* mode of BCMGenAESDecrypt.
  * Out:     out:         the plaintext; null asks for inLen.
  * In/Out:  outLen:      the capacity of out on entry, the plaintext's length
@@ -182,8 +182,10 @@ TOLVARIS_API int GenMnemonic(const unsigned char* entropy, int entropyLen, char*
 /* BCMConvMnemonicToSeed under its older name.
  *
  * Returns: as BCMConvMnemonicToSeed.
- * In:      mnemonic:   the mnemonic (not validated).
- *          passphrase: the passphrase, "" for none (not null).
+ * In:      mnemonic:   the mnemonic (not validated, not normalised).
+ *          passphrase: the passphrase, "" for none (not null); its bytes
+ *                      are used as given, not normalised: pass NFKD text
+ *                      for the seed of other BIP39 wallets.
  * Out:     out:        the 64-byte seed; null asks for 64.
  * In/Out:  outLen:     the capacity of out on entry, 64 on return. */
 TOLVARIS_API int ConvMnemonicToSeed(const char* mnemonic, const char* passphrase, unsigned char* out, int* outLen);
@@ -399,7 +401,8 @@ TOLVARIS_API char* GetVorlekLastErr(void);
 
 /* BCMGetVer under its older name: the same function.
  *
- * Returns: the constant version text. */
+ * Returns: the constant version text "DV_vqver_DV.DV_vqdev_DV" (no
+ *          release number; see BCMGetVer). */
 TOLVARIS_API const char* GetOstrelVer(void);
 
 /* Takes a format and arguments and does nothing (kept for older hosts).
