@@ -19,7 +19,8 @@ same for every build folder.
 Without --check the reply blocks are written (or added after a request that
 has none). With --check nothing is written: every difference between a
 documented reply and the real one is reported, and the exit status is 1.
-The pages default to every .md file beside this script.
+The pages default to every .md file beside this script and the README of
+the folder above it.
 """
 import os
 import pathlib
@@ -125,7 +126,8 @@ def main(argv):
         raise SystemExit(__doc__)
     tool, pages = args[0], [pathlib.Path(p) for p in args[1:]]
     if not pages:
-        pages = sorted(pathlib.Path(__file__).resolve().parent.glob("*.md"))
+        here = pathlib.Path(__file__).resolve().parent
+        pages = sorted(here.glob("*.md")) + [here.parent / "README.md"]
     failures = 0
     total = 0
     for page in pages:

@@ -10,6 +10,11 @@ of addons/<tag>/entry.cpp (its ActionRow table, or the action names its
 entry compares with). Every add-on folder with an entry has its section, and
 every documented action shows at least one example request of that action
 (with "addon" <tag> for an add-on) followed by its reply.
+
+Readers find the actions through links: the reference's "## Contents" links
+every action, docs/doors.md names every built-in action, and every link
+between the pages of docs/ (and from the README) lands on a heading or an
+anchor that exists.
 """
 import json
 import pathlib
@@ -69,6 +74,63 @@ def documented(reference):
     return sections
 
 
+LINK = re.compile(r"\]\(([^)\s]*)\)")
+ANCHOR = re.compile(r'<a id="([^"]+)"></a>')
+
+
+def slug(title):
+    """The anchor a Markdown renderer gives a heading (GitHub's rule)."""
+    title = re.sub(r"[^\w\- ]", "", title.strip().lower())
+    return title.replace(" ", "-")
+
+
+def anchors(page):
+    """Every anchor of a page: its headings' and its explicit ones."""
+    found = set()
+    in_fence = False
+    for line in page.read_text().splitlines():
+        if line.startswith("```"):
+            in_fence = not in_fence
+        if in_fence:
+            continue
+        if line.startswith("#"):
+            found.add(slug(line.lstrip("#")))
+        found.update(ANCHOR.findall(line))
+    return found
+
+
+def check_links(src, failures):
+    """Links between the documents land on a page and an anchor that exist."""
+    pages = sorted((src / "docs").glob("*.md")) + [src / "README.md"]
+    known = {p.resolve(): anchors(p) for p in pages}
+    for page in pages:
+        in_fence = False
+        for number, line in enumerate(page.read_text().splitlines(), 1):
+            if line.startswith("```"):
+                in_fence = not in_fence
+            if in_fence:
+                continue
+            for target in LINK.findall(line):
+                if "://" in target:
+                    continue
+                path, _, anchor = target.partition("#")
+                dest = (page.parent / path).resolve() if path else page.resolve()
+                where = f"{page.relative_to(src)}:{number}: {target}"
+                if not dest.exists():
+                    failures.append(f"{where}: no such file")
+                elif anchor and dest in known and anchor not in known[dest]:
+                    failures.append(f"{where}: no such heading or anchor")
+
+
+def contents_links(reference):
+    """The anchors that the reference's "## Contents" list links to."""
+    text = reference.read_text()
+    block = re.search(r"^## Contents\n(.*?)^## ", text, re.S | re.M)
+    if not block:
+        return None
+    return {target.lstrip("#") for target in LINK.findall(block.group(1))}
+
+
 def main(src):
     src = pathlib.Path(src)
     tables = {"": core_actions(src)}
@@ -102,6 +164,22 @@ def main(src):
                      if request.get("action") == name and request.get("addon", "") == tag]
             if not any(shown):
                 failures.append(f"{where}: {name} has no example request with its reply")
+    # The contents list links every action, under its own anchor: a
+    # heading's for a built-in action, "<tag>-<action>" for an add-on's.
+    listed = contents_links(src / "docs/reference.md")
+    if listed is None:
+        failures.append("docs/reference.md: no \"## Contents\" list")
+    else:
+        for tag, names in docs.items():
+            for name in names:
+                anchor = slug(name) if tag == "" else f"{tag}-{name.lower()}"
+                if anchor not in listed:
+                    failures.append(f"docs/reference.md contents: no link to {name} (#{anchor})")
+    doors = (src / "docs/doors.md").read_text()
+    for name in tables[""]:
+        if f"[{name}](reference.md#{slug(name)})" not in doors:
+            failures.append(f"docs/doors.md: the built-in action {name} has no row")
+    check_links(src, failures)
     for failure in failures:
         print(failure)
     counted = ", ".join(f"{tag or 'core'} {len(names)}" for tag, names in tables.items())
