@@ -4,6 +4,10 @@
 # installed in PREFIX, as their reader would:
 #   - keys.c built with pkg-config (run through its run path, and through
 #     LD_LIBRARY_PATH) and with the CMake package (find_package(tolvaris));
+#   - outside_signer.c and encrypt.c the same ways (through the run path);
+#     outside_signer given the add-on folder that pkg-config names, and
+#     through TOLVARIS_ADDON_DIR, and failing (exit 1, AddModule's message
+#     on stderr) when the add-on in the folder does not load;
 #   - Wallet.java compiled against the installed jar, with javac and the
 #     jar that pkg-config names, and as the CMake project's jar;
 #   - session.sh with the installed tolvaris-run, given the prefix (the
@@ -42,10 +46,16 @@ libdir=$(dirname "$lib")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 mnemonic="abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"
 
+# Builds examples/NAME.c into $top/NAME with pkg-config, as the comment at
+# the top of each C example shows.
+build_c() {
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Wextra -Werror -pedantic -o "$top/$1" "$src/examples/$1.c" \
+    $(pkg-config --cflags --libs tolvaris) -Wl,-rpath,"$(pkg-config --variable=libdir tolvaris)"
+}
+
 # keys.c with pkg-config.
-# shellcheck disable=SC2046
-if cc -std=c99 -Wall -Wextra -Werror -pedantic -o "$top/keys" "$src/examples/keys.c" \
-    $(pkg-config --cflags --libs tolvaris) -Wl,-rpath,"$(pkg-config --variable=libdir tolvaris)"; then
+if build_c keys; then
   same "keys (pkg-config)" keys.out "$("$top/keys" "$mnemonic" 2>&1)"
   # A fresh mnemonic: twelve words that the program takes back.
   out=$("$top/keys" 2>&1)
@@ -64,6 +74,28 @@ else
   fail "keys.c does not build with pkg-config (no run path)"
 fi
 
+# outside_signer.c and encrypt.c with pkg-config.
+addondir=$(pkg-config --variable=addondir tolvaris)
+if build_c outside_signer; then
+  same "outside_signer (pkg-config)" outside_signer.out "$("$top/outside_signer" "$addondir" 2>&1)"
+  # An add-on that does not load (a folder that lacks it would not do: the
+  # library search would find the installed one): AddModule fails, and the
+  # program says so and exits with 1.
+  mkdir -p "$top/broken" && : >"$top/broken/quenmod-btc.so"
+  out=$("$top/outside_signer" "$top/broken" 2>&1)
+  rc=$?
+  if [ "$rc" -ne 1 ] || ! grep -q "^request failed with code 1203: module_lib_load_error" <<<"$out"; then
+    fail "outside_signer with an add-on that does not load: exit $rc: $out"
+  fi
+else
+  fail "outside_signer.c does not build with pkg-config"
+fi
+if build_c encrypt; then
+  same "encrypt (pkg-config)" encrypt.out "$("$top/encrypt" 2>&1)"
+else
+  fail "encrypt.c does not build with pkg-config"
+fi
+
 # Wallet.java with javac and the jar pkg-config names.
 jar=$(pkg-config --variable=jar tolvaris)
 [ -f "$jar" ] || fail "pkg-config names no installed jar: $jar"
@@ -74,10 +106,13 @@ else
   fail "Wallet.java does not compile against the installed jar"
 fi
 
-# The CMake project of examples/: keys and the wallet jar.
+# The CMake project of examples/: the C programs and the wallet jar.
 if cmake -S "$src/examples" -B "$top/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$top/cmake.log" 2>&1 &&
     cmake --build "$top/cmake" >>"$top/cmake.log" 2>&1; then
   same "keys (find_package)" keys.out "$("$top/cmake/keys" "$mnemonic" 2>&1)"
+  same "outside_signer (find_package, TOLVARIS_ADDON_DIR)" outside_signer.out \
+    "$(TOLVARIS_ADDON_DIR=$addondir "$top/cmake/outside_signer" 2>&1)"
+  same "encrypt (find_package)" encrypt.out "$("$top/cmake/encrypt" 2>&1)"
   if [ -f "$top/cmake/wallet.jar" ]; then
     same "Wallet (find_package)" wallet.out \
       "$(java -cp "$top/cmake/wallet.jar:$jar" -Djava.library.path="$libdir" Wallet 2>&1)"
