@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "address.h"
+#include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
@@ -21,19 +22,19 @@ constexpr bool kOpt = false;
 // stay zero (a null key ends the list).
 const TxType kTxTypes[] = {
     {"transfer", "MakeTxTransfer", MakeTxTransfer,
-     {{"udc", Form::Udc, kOpt}, {"to", Form::A, kReq}, {"amount", Form::S, kReq}},
+     {{"udc", Form::Udc, kOpt}, {"to", Form::A, kReq}, {"amount", Form::Amount, kReq}},
      "payload[to,amount] is not support !!", 278, "trnasfer error", 849},
     {"stake", "MakeTxStake", MakeTxStake,
-     {{"validator", Form::Validator, kReq}, {"amount", Form::S, kReq}},
+     {{"validator", Form::Validator, kReq}, {"amount", Form::Amount, kReq}},
      "payload[validator,amount] is not support !!", 307, "stake error", 857},
     {"withdraw", "MakeTxWithdraw", MakeTxWithdraw,
-     {{"amount", Form::S, kReq}},
+     {{"amount", Form::Amount, kReq}},
      "payload[amount] is not support !!", 344, "widhdraw error", 865},
     {"delegate", "MakeTxDelegate", MakeTxDelegate,
-     {{"to", Form::A, kReq}, {"amount", Form::S, kReq}},
+     {{"to", Form::A, kReq}, {"amount", Form::Amount, kReq}},
      "payload[to,amount] is not support !!", 366, "delegate error", 873},
     {"retract", "MakeTxRetract", MakeTxRetract,
-     {{"amount", Form::S, kReq}},
+     {{"amount", Form::Amount, kReq}},
      "payload[amount] is not support !!", 387, "retract error", 881},
     {"propose", "MakeTxPropose", MakeTxPropose,
      {{"draft_id", Form::N, kReq}, {"config", Form::O, kReq}, {"desc", Form::S, kReq}},
@@ -77,18 +78,26 @@ const TxType kTxTypes[] = {
      "payload[target] is not support !!", 723, "dismiss error", 977},
     {"issue", "MakeTxIssue", MakeTxIssue,
      {{"udc", Form::N, kReq}, {"desc", Form::S, kOpt}, {"operators", Form::Operators, kOpt},
-      {"amount", Form::S, kReq}},
+      {"amount", Form::Amount, kReq}},
      "payload[udc,amount] is not support !!", 751, "issue error", 985},
     {"lock", "MakeTxLock", MakeTxLock,
-     {{"udc", Form::N, kReq}, {"holder", Form::A, kReq}, {"amount", Form::S, kReq}},
+     {{"udc", Form::N, kReq}, {"holder", Form::A, kReq}, {"amount", Form::Amount, kReq}},
      "payload[udc,holder,amount] is not support !!", 794, "lock error", 993},
     {"burn", "MakeTxBurn", MakeTxBurn,
-     {{"udc", Form::N, kReq}, {"amount", Form::S, kReq}},
+     {{"udc", Form::N, kReq}, {"amount", Form::Amount, kReq}},
      "payload[udc,amount] is not support !!", 817, "burn error", 1001},
 };
 
 bool AllZeroDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
+}
+
+// An amount as the chain reads one: decimal digits and nothing else. It
+// reads "" as 0 and "-5" as minus five, and refuses a blank, a sign, a
+// point, an exponent, "0x", a group separator or a digit of another script;
+// leading zeros change no value, so they stay as written.
+bool IsDecimalAmount(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // A transfer's "udc" names the token; without one the chain's own coin
@@ -138,21 +147,36 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// "0x" hex is taken as it stands; any other text is Base64. Both are
-// written as upper-case hex without prefix. 0, or 1 for bad Base64. Hex
-// digits stand for the key's bytes, so an odd number of them (a digit left
-// out) is refused by name (ArgumentRefused) rather than signed.
-int WriteValidator(std::string& out, const std::string& text) {
-  if (text.rfind("0x", 0) == 0) {
+// The validator's key bytes: "0x" hex, any other text Base64. 0, or 1 for
+// bad Base64. Hex digits stand for the key's bytes, so an odd number of them
+// (a digit left out) is refused by name (ArgumentRefused) rather than
+// signed; a "0x" text with a character that is no hex digit gives no bytes.
+int ReadValidator(const std::string& text, Bytes& key) {
+  if (HasHexPrefix(text)) {
     ArgCheckByteHexDigits("validator", text);
-    AppendQuoted(out, ToUpper(RemovePrefix("0x", text)));
+    key = HexToBytes(text);
     return 0;
   }
   unsigned char buf[128];
   uint32_t len = sizeof(buf);
   if (BCMGenBase64Decode(text.c_str(), buf, &len) != 0) return 1;
-  AppendQuoted(out, ToUpper(RemovePrefix("0x", BytesToHex(buf, len))));
+  key.assign(buf, buf + len);
   return 0;
+}
+
+// The signed literal of each vote, by its text upper-cased. A vote cannot
+// be taken back, so a text that is neither (a typo, "yes", "1", "") is
+// refused rather than cast as a no.
+const struct {
+  const char* text;
+  const char* literal;
+} kVotes[] = {{"TRUE", "true"}, {"FALSE", "false"}};
+
+const char* VoteLiteral(const std::string& text) {
+  const std::string upper = ToUpper(text);
+  for (const auto& vote : kVotes)
+    if (upper == vote.text) return vote.literal;
+  return nullptr;
 }
 
 // Why a member cannot be written: at a line of the builder, with a message.
@@ -206,15 +230,42 @@ int WriteMember(std::string& out, const Member& m, const Json::Value& payload, R
       AppendKey(out, m.key);
       out += GetJsonStr(v, m.key);
       return 0;
-    case Form::Validator:
+    case Form::Amount: {
+      const std::string text = GetJsonStr(v, m.key);
+      if (!IsDecimalAmount(text)) {
+        why = {321, std::string("payload[") + m.key + "] is not a decimal amount(digits only) !!"};
+        return 1;
+      }
       AppendKey(out, m.key);
-      if (WriteValidator(out, GetJsonStr(v, m.key)) == 0) return 0;
-      why = {318, "payload[validator] is not base64 !!"};
-      return 1;
-    case Form::Approve:
-      AppendKey(out, m.key);
-      out += ToUpper(GetJsonStr(v, m.key)) == "TRUE" ? "true" : "false";
+      AppendQuoted(out, text);
       return 0;
+    }
+    case Form::Validator: {
+      // The chain takes only a 32-byte key: one of 64 hex digits written
+      // without "0x" reads as Base64 of 48 other bytes.
+      Bytes key;
+      if (ReadValidator(GetJsonStr(v, m.key), key) != 0) {
+        why = {318, "payload[validator] is not base64 !!"};
+        return 1;
+      }
+      if (key.size() != 32) {
+        why = {319, "payload[validator] is not 32 bytes !!"};
+        return 1;
+      }
+      AppendKey(out, m.key);
+      AppendQuoted(out, ToUpper(RemovePrefix("0x", BytesToHex(key))));
+      return 0;
+    }
+    case Form::Approve: {
+      const char* literal = VoteLiteral(GetJsonStr(v, m.key));
+      if (literal == nullptr) {
+        why = {323, std::string("payload[") + m.key + "] is not true or false !!"};
+        return 1;
+      }
+      AppendKey(out, m.key);
+      out += literal;
+      return 0;
+    }
     case Form::Operators: {
       if (!v.isArray()) return 0;
       std::string list;

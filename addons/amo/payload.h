@@ -39,9 +39,10 @@ int MakeTxBurn(Json::Value payload, std::string& out);
 //   U  upper-cased string, quoted     S  string as given, quoted
 //   N  unsigned decimal integer, bare O  object, compact, keys in order
 //   A  an account: an address (IsAddrAMO), upper-cased, quoted
+//   Amount  an amount: one or more ASCII digits, quoted as given
 // and the members with rules of their own (the operators and the dealer
 // are accounts too).
-enum class Form { U, S, N, O, A, Udc, Validator, Approve, Operators, Dealer };
+enum class Form { U, S, N, O, A, Amount, Udc, Validator, Approve, Operators, Dealer };
 
 struct Member {
   const char* key;

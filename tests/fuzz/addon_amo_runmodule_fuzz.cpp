@@ -1,7 +1,9 @@
 // RunModule_AMO on arbitrary request texts: it never crashes, always
 // answers, returns 0 or 1, its reply is strict JSON in UTF-8 without
 // repeated keys, and every success that carries "tx" carries the Base64 of
-// such a text, whose payload names accounts by addresses only.
+// such a text, whose payload names accounts by addresses only, moves
+// amounts of decimal digits only, stakes with 32-byte keys and votes true
+// or false.
 #include <json/json.h>
 
 #include <cstdint>
@@ -29,6 +31,21 @@ bool IsSignedAddress(const Json::Value& v) {
   if (!v.isString()) return false;
   const std::string text = v.asString();
   return text.size() == 40 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// Whether the signed payload's amount, validator key and vote are as the
+// chain reads them: one or more decimal digits, 32 bytes in upper-case hex,
+// a bare true or false.
+bool ValuesAreTheChains(const Json::Value& payload) {
+  const Json::Value& amount = payload["amount"];
+  if (!amount.isNull() && (!amount.isString() || amount.asString().empty() ||
+                           amount.asString().find_first_not_of("0123456789") != std::string::npos))
+    return false;
+  const Json::Value& validator = payload["validator"];
+  if (!validator.isNull() && (!validator.isString() || validator.asString().size() != 64 ||
+                              validator.asString().find_first_not_of("0123456789ABCDEF") != std::string::npos))
+    return false;
+  return payload["approve"].isNull() || payload["approve"].isBool();
 }
 
 // Whether every member of a signed payload that names an account holds an
@@ -75,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!reader->parse(text.data(), text.data() + text.size(), &signedTx, &errs) || !signedTx.isObject())
     Fail("tx unreadable", request, reply);
   if (!AccountsAreAddresses(signedTx["payload"])) Fail("an account signed that is no address", request, reply);
+  if (!ValuesAreTheChains(signedTx["payload"])) Fail("an amount, key or vote signed the chain refuses", request, reply);
   return 0;
 }

@@ -16,8 +16,13 @@ namespace {
 // Members that name an account hold addresses. The rows write three of
 // them as acct1, acct2 and acct3 (lower case, as a caller may send them)
 // and as ACCT1, ACCT2 and ACCT3 (upper case, as they are signed); Expand
-// puts the 40 digits in.
+// puts the 40 digits in. A stake's validator key (32 bytes) is written
+// vkey (its 64 hex digits, lower case), VKEY (upper case) and B64KEY
+// (Base64).
 std::string Expand(std::string text) {
+  text = ReplaceAll(text, "vkey", "d4c5061b81c4682b27a0cfc6459cd9d7892eb60a43f73dd1060b6c478aa7c3d8");
+  text = ReplaceAll(text, "VKEY", "D4C5061B81C4682B27A0CFC6459CD9D7892EB60A43F73DD1060B6C478AA7C3D8");
+  text = ReplaceAll(text, "B64KEY", "1MUGG4HEaCsnoM/GRZzZ14kutgpD9z3RBgtsR4qnw9g=");
   const char* const accounts[] = {"2c4d2d01d5eddda2b3a0fe8e8eb6dd2e9fe1e4c5", "cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",
                                   "dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5"};
   for (int i = 0; i < 3; ++i) {
@@ -57,7 +62,7 @@ void RunTable(const std::vector<Case>& cases) {
 TEST(AmoPayload, EveryTypeWritesItsMembersInOrder) {
   RunTable({
       {"transfer", R"({"amount":"10","to":"acct1","udc":"12"})", R"({"udc":12,"to":"ACCT1","amount":"10"})"},
-      {"stake", R"({"amount":"5","validator":"0xab12"})", R"({"validator":"AB12","amount":"5"})"},
+      {"stake", R"({"amount":"5","validator":"0xvkey"})", R"({"validator":"VKEY","amount":"5"})"},
       {"withdraw", R"({"amount":"7"})", R"({"amount":"7"})"},
       {"delegate", R"({"to":"acct2","amount":"1"})", R"({"to":"ACCT2","amount":"1"})"},
       {"retract", R"({"amount":"3"})", R"({"amount":"3"})"},
@@ -94,13 +99,14 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
       {"transfer", R"({"udc":"0","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
       {"transfer", R"({"udc":"000","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
       {"transfer", R"({"udc":"2147483647","to":"acct1","amount":"1"})", R"({"udc":2147483647,"to":"ACCT1","amount":"1"})"},
-      // stake "validator": "0x" hex as it stands, anything else Base64.
-      {"stake", R"({"validator":"qxI=","amount":"1"})", R"({"validator":"AB12","amount":"1"})"},
-      {"stake", R"({"validator":"0xAb","amount":"1"})", R"({"validator":"AB","amount":"1"})"},
-      // vote "approve": true only for TRUE in any case.
+      // stake "validator": "0x" hex, anything else Base64, of 32 bytes.
+      {"stake", R"({"validator":"B64KEY","amount":"1"})", R"({"validator":"VKEY","amount":"1"})"},
+      {"stake", R"({"validator":"0xVKEY","amount":"1"})", R"({"validator":"VKEY","amount":"1"})"},
+      // vote "approve": true or false in any case.
       {"vote", R"({"draft_id":"1","approve":"tRuE"})", R"({"draft_id":1,"approve":true})"},
-      {"vote", R"({"draft_id":"1","approve":"no"})", R"({"draft_id":1,"approve":false})"},
-      {"vote", R"({"draft_id":"1","approve":""})", R"({"draft_id":1,"approve":false})"},
+      {"vote", R"({"draft_id":"1","approve":"fAlSe"})", R"({"draft_id":1,"approve":false})"},
+      // An amount keeps its leading zeros.
+      {"withdraw", R"({"amount":"007"})", R"({"amount":"007"})"},
       // issue "operators": the strings (nulls are skipped); none leaves the member out.
       {"issue", R"({"udc":"1","operators":["acct1",null,"acct2",null],"amount":"2"})",
        R"({"udc":1,"operators":["ACCT1","ACCT2"],"amount":"2"})"},
@@ -118,20 +124,22 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
       {"claim", R"({"target":"t","document":{}})", R"({"target":"T","document":{}})"},
       {"cancel", R"({"target":"t","recipient":""})", R"({"target":"T"})"},
       // Required texts may be empty.
-      {"withdraw", R"({"amount":""})", R"({"amount":""})"},
+      {"propose", R"({"draft_id":"1","config":{},"desc":""})", R"({"draft_id":1,"config":{},"desc":""})"},
   });
 }
 
 // Values are JSON-escaped after upper-casing, so no value can end the
 // string it stands in or add members the caller never wrote. A member that
-// names an account does not get that far: a quote makes it no address.
+// names an account, a validator key or an amount does not get that far: a
+// quote makes it no address, no key and no amount.
 TEST(AmoPayload, ValuesAreEscapedNotInserted) {
   RunTable({
       {"discard", R"({"target":"ab\",\"to\":\"evil"})", R"({"target":"AB\",\"TO\":\"EVIL"})"},
       {"transfer", R"({"to":"ab\",\"to\":\"evil","amount":"1"})",
        "MakeTxTransfer:322[payload[to] is not an address(40 hex digits) !!]", false},
       {"register", R"({"target":"t","custody":"a\\b"})", R"({"target":"T","custody":"A\\B"})"},
-      {"transfer", R"({"to":"acct1","amount":"1\n2\t\u0001\u001f"})", R"({"to":"ACCT1","amount":"1\n2\t\u0001\u001f"})"},
+      {"setup", R"({"storage":"1","url":"1\n2\t\u0001\u001f","registration_fee":"1","hosting_fee":"1"})",
+       R"({"storage":1,"url":"1\n2\t\u0001\u001f","registration_fee":"1","hosting_fee":"1"})"},
       {"propose", R"({"draft_id":"1","config":{},"desc":"say \"hi\"\r\b\f"})",
        R"({"draft_id":1,"config":{},"desc":"say \"hi\"\r\b\f"})"},
       {"issue", R"({"udc":"1","operators":["a\"b"],"amount":"1"})",
@@ -140,9 +148,13 @@ TEST(AmoPayload, ValuesAreEscapedNotInserted) {
        "MakeTxRequest:322[payload[dealer] is not an address(40 hex digits) !!]", false},
       {"request", R"({"target":"t","payment":"1","dealer":"acct1","dealer_fee":"\""})",
        R"({"target":"T","payment":"1","dealer":"ACCT1","dealer_fee":"\""})"},
-      {"stake", R"({"validator":"0xab\"","amount":"1"})", R"({"validator":"AB\"","amount":"1"})"},
+      {"stake", R"({"validator":"0xab\"","amount":"1"})", "MakeTxStake:319[payload[validator] is not 32 bytes !!]",
+       false},
+      {"withdraw", R"({"amount":"1\",\"to\":\"evil"})",
+       "MakeTxWithdraw:321[payload[amount] is not a decimal amount(digits only) !!]", false},
       // Bytes from 0x7f up are kept as they are.
-      {"withdraw", "{\"amount\":\"caf\xc3\xa9\x7f\"}", "{\"amount\":\"caf\xc3\xa9\x7f\"}"},
+      {"propose", "{\"draft_id\":\"1\",\"config\":{},\"desc\":\"caf\xc3\xa9\x7f\"}",
+       "{\"draft_id\":1,\"config\":{},\"desc\":\"caf\xc3\xa9\x7f\"}"},
   });
 }
 

@@ -1,7 +1,8 @@
 // What the AMO add-on signs exactly as written or refuses: byte texts with a
-// hex digit left out, accounts that are no address, and the numbers inside
-// "extra", "config" and "document", which reach the signed body as the
-// caller's own text (a double would sign 0.1 as 0.10000000000000001).
+// hex digit left out, accounts that are no address, amounts, validator keys
+// and votes the chain would read otherwise or refuse, and the numbers
+// inside "extra", "config" and "document", which reach the signed body as
+// the caller's own text (a double would sign 0.1 as 0.10000000000000001).
 // Through RunModule after "AddModule".
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -44,6 +45,13 @@ void ExpectRefused(const Reply& r, const std::string& chain, const std::string& 
   rmt::ExpectRefused(r, chain, what, {"tx", "addr", "unsignedtxinfo", "signinfos"});
 }
 
+std::string Base64Of(const std::vector<unsigned char>& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  return out;
+}
+
 std::string Base64Text(const std::string& text) {
   std::vector<unsigned char> bin(text.size());
   size_t len = 0;
@@ -74,9 +82,12 @@ std::string GenAddrArgs(const std::string& algo, const std::string& pub) {
   return R"({"addrinfo":{"algo":")" + algo + R"(","pubs":[{"pub":")" + pub + R"("}]}})";
 }
 
+std::string TxInfo(const std::string& type, const std::string& payload, const std::string& wallet) {
+  return R"({"type":")" + type + R"(","payload":)" + payload + R"(,"fee":"10","last_height":"100","wallet":)" +
+         wallet + "}";
+}
 std::string TxArgs(const std::string& type, const std::string& payload, const std::string& wallet) {
-  return R"({"txinfo":{"type":")" + type + R"(","payload":)" + payload +
-         R"(,"fee":"10","last_height":"100","wallet":)" + wallet + "}}";
+  return R"({"txinfo":)" + TxInfo(type, payload, wallet) + "}";
 }
 const std::string kPriWallet = R"({"algo":"p256","pri":")" + kPri + R"("})";
 const std::string kPubWallet = R"({"algo":"p256","pub":")" + kPub + R"("})";
@@ -294,6 +305,179 @@ TEST_F(AmoStrictRequest, NumbersNotWrittenAsJsonAreRefused) {
           << place.type << " " << number << "\n" << reply["error"]["err_msg"].asString();
     }
   }
+}
+
+// The roads that build a payload: what each is sent for a payload, and the
+// entries after the innermost ones.
+struct Road {
+  const char* action;
+  std::string (*args)(const std::string& type, const std::string& payload);
+  const char* tail;
+};
+const Road kRoads[] = {
+    {"GenTx", [](const std::string& type, const std::string& payload) { return TxArgs(type, payload, kPriWallet); },
+     "<=GenTx_AMO:1246[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1430[GenTx Error]"},
+    {"GenUnsignedTx",
+     [](const std::string& type, const std::string& payload) { return TxArgs(type, payload, kPubWallet); },
+     "<=GenUnsignedTx_AMO:1288[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1414[GenTx Error]"},
+    // A description as the first step carries it, from a library that still
+    // took the value: the second step builds the payload again and refuses
+    // it before any signature is looked at.
+    {"GenSignedTx",
+     [](const std::string& type, const std::string& payload) {
+       const std::string info = TxInfo(type, payload, kPubWallet);
+       return R"({"txinfo":{"unsignedtxinfo":")" + Base64Of(std::vector<unsigned char>(info.begin(), info.end())) +
+              R"(","signinfos":[{"pubkey":")" + kPub + R"(","signaturehash":"0x00","signature":"0x00"}]}})";
+     },
+     "<=GenSignedTx_AMO:1344[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1422[GenTx Error]"},
+};
+
+// Refused on every road with `entry` innermost (the builder's) and
+// `failure` the entry of GenerateAMOUnsignedTx; the add-on's own code is 1.
+void ExpectRefusedEverywhere(const std::string& type, const std::string& payload, const std::string& entry,
+                             const std::string& failure, const std::string& what) {
+  for (const Road& road : kRoads) {
+    const std::string args = road.args(type, payload);
+    const std::string on = what + " (" + road.action + ")";
+    const Reply r = Action(road.action, args);
+    EXPECT_TRUE(r.ret["error"].isObject()) << on;
+    ExpectRefused(r,
+                  entry + "<=GenerateAMOUnsignedTx:" + failure +
+                      "<=GenerateAMOSignInfos:1049[GenerateAMOUnsignedTx Error !!]" + road.tail,
+                  on);
+    EXPECT_EQ(AddonCode(road.action, args), 1) << on;
+  }
+}
+
+// Signed by "GenTx" with the payload `signedPayload`, and the same text by
+// the two steps; the tx.
+std::string ExpectSigned(const std::string& type, const std::string& payload, const std::string& signedPayload,
+                         const std::string& what) {
+  const Reply one = Action("GenTx", TxArgs(type, payload, kPriWallet));
+  EXPECT_EQ(one.rc, 0) << what << "\n" << reqt::Compact(one.envelope);
+  const std::string tx = one.ret["tx"].asString();
+  const std::string text = Base64Text(tx);
+  EXPECT_NE(text.find(R"(,"payload":)" + signedPayload + R"(,"signature":{)"), std::string::npos)
+      << what << "\n" << text;
+  const TwoStep t = Prepare(type, payload);
+  const Reply two = Finish(t, t.signinfos);
+  EXPECT_EQ(two.rc, 0) << what << "\n" << reqt::Compact(two.envelope);
+  EXPECT_EQ(two.ret["tx"].asString(), tx) << what;
+  return tx;
+}
+
+const std::string kAccount = "2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5";
+// A validator's key: the 32 bytes of kEd.
+const std::string kKey = kEd.substr(2);
+
+// The eight types that move an amount: the payload and the payload signed,
+// % standing for the amount's JSON string.
+const struct {
+  const char* type;
+  const char* builder;
+  const char* failure;
+  std::string payload, signedPayload;
+} kAmountTypes[] = {
+    {"transfer", "MakeTxTransfer", "849[trnasfer error]", R"({"to":")" + kAccount + R"(","amount":%})",
+     R"({"to":")" + kAccount + R"(","amount":%})"},
+    {"stake", "MakeTxStake", "857[stake error]", R"({"validator":"0x)" + kKey + R"(","amount":%})",
+     R"({"validator":")" + ToUpper(kKey) + R"(","amount":%})"},
+    {"withdraw", "MakeTxWithdraw", "865[widhdraw error]", R"({"amount":%})", R"({"amount":%})"},
+    {"delegate", "MakeTxDelegate", "873[delegate error]", R"({"to":")" + kAccount + R"(","amount":%})",
+     R"({"to":")" + kAccount + R"(","amount":%})"},
+    {"retract", "MakeTxRetract", "881[retract error]", R"({"amount":%})", R"({"amount":%})"},
+    {"issue", "MakeTxIssue", "985[issue error]", R"({"udc":"3","amount":%})", R"({"udc":3,"amount":%})"},
+    {"lock", "MakeTxLock", "993[lock error]", R"({"udc":"3","holder":")" + kAccount + R"(","amount":%})",
+     R"({"udc":3,"holder":")" + kAccount + R"(","amount":%})"},
+    {"burn", "MakeTxBurn", "1001[burn error]", R"({"udc":"3","amount":%})", R"({"udc":3,"amount":%})"},
+};
+
+std::string FillAmount(const std::string& text, const std::string& amount) {
+  return ReplaceAll(text, "%", "\"" + JsonEscape(amount) + "\"");
+}
+
+// An amount is one or more ASCII digits. The chain reads "" as 0 and "-5"
+// as minus five and refuses the other forms: each was signed as written,
+// a transaction other than the one meant or none at all.
+TEST_F(AmoStrictRequest, AmountsAreDecimalDigits) {
+  const std::string refused[] = {"",     "-5",   " 5",   "5 ",   "1e3",  "5.0",
+                                 "0x10", "\xd9\xa5" /* ARABIC-INDIC DIGIT FIVE */,
+                                 "1,000", "+5",  "5\n",  "1_000"};
+  const std::string accepted[] = {"0", "5", "007", "34539826828469965145"};
+  for (const auto& t : kAmountTypes) {
+    for (const std::string& amount : refused)
+      ExpectRefusedEverywhere(t.type, FillAmount(t.payload, amount),
+                              std::string(t.builder) + ":321[payload[amount] is not a decimal amount(digits only) !!]",
+                              t.failure, std::string(t.type) + " amount \"" + amount + "\"");
+    for (const std::string& amount : accepted)
+      ExpectSigned(t.type, FillAmount(t.payload, amount), FillAmount(t.signedPayload, amount),
+                   std::string(t.type) + " amount " + amount);
+  }
+}
+
+// A stake's validator is a 32-byte key, written "0x" and 64 hex digits or
+// as Base64. The 64 hex digits without "0x" are Base64 of 48 other bytes.
+TEST_F(AmoStrictRequest, ValidatorKeysAre32Bytes) {
+  const std::string kNot32 = "MakeTxStake:319[payload[validator] is not 32 bytes !!]";
+  const auto base64 = [](const std::string& hex) { return Base64Of(tvt::Unhex(hex)); };
+  const struct {
+    std::string validator;
+    std::string entry;
+  } refused[] = {
+      {"0x" + kKey.substr(0, 62), kNot32},
+      {"0x" + kKey + "ab", kNot32},
+      {"0x", kNot32},
+      {kKey, kNot32},
+      {base64(kKey + kKey.substr(0, 32)), kNot32},
+      {base64(kKey.substr(0, 62)), kNot32},
+      {base64(kKey + "ab"), kNot32},
+      {"0x" + kKey.substr(0, 63) + "g", kNot32},
+      // The refusals that were there stay: a digit left out, and no Base64.
+      {"0x" + kKey.substr(1), "RunModule_AMO:1442[validator has an odd number of hex digits !!]"},
+      {"q!I=", "MakeTxStake:318[payload[validator] is not base64 !!]"},
+  };
+  for (const auto& c : refused) {
+    const std::string payload = R"({"validator":")" + c.validator + R"(","amount":"5"})";
+    if (c.entry.rfind("RunModule_AMO:", 0) != 0) {
+      ExpectRefusedEverywhere("stake", payload, c.entry, "857[stake error]", "validator " + c.validator);
+      continue;
+    }
+    // Refused while read, before any builder runs.
+    for (const Road& road : kRoads) {
+      ExpectRefused(Action(road.action, road.args("stake", payload)), c.entry, c.validator + " " + road.action);
+      EXPECT_EQ(AddonCode(road.action, road.args("stake", payload)), 1) << c.validator << " " << road.action;
+    }
+  }
+
+  // The key in either form, hex in either case: one transaction.
+  const std::string signedPayload = R"({"validator":")" + ToUpper(kKey) + R"(","amount":"5"})";
+  const std::string hex =
+      ExpectSigned("stake", R"({"validator":"0x)" + kKey + R"(","amount":"5"})", signedPayload, "0x hex");
+  for (const std::string& other : {"0x" + ToUpper(kKey), base64(kKey)})
+    EXPECT_EQ(ExpectSigned("stake", R"({"validator":")" + other + R"(","amount":"5"})", signedPayload, other), hex);
+}
+
+// A vote is "true" or "false" in any case, signed as the bare literal. It
+// cannot be taken back, so a typo is refused rather than cast as a no.
+TEST_F(AmoStrictRequest, VotesAreTrueOrFalse) {
+  const auto payload = [](const std::string& approve) { return R"({"draft_id":"4","approve":")" + approve + R"("})"; };
+  for (const char* approve : {"ture", " true", "true ", "yes", "no", "1", "0", "", "t", "truee", "null"})
+    ExpectRefusedEverywhere("vote", payload(approve), "MakeTxVote:323[payload[approve] is not true or false !!]",
+                            "897[vote error]", std::string("approve \"") + approve + "\"");
+  const struct {
+    const char* approve;
+    const char* literal;
+  } accepted[] = {{"true", "true"},   {"TRUE", "true"},   {"True", "true"},
+                  {"false", "false"}, {"FALSE", "false"}, {"False", "false"}};
+  std::string byLiteral[2];
+  for (const auto& c : accepted) {
+    const std::string tx = ExpectSigned("vote", payload(c.approve),
+                                        std::string(R"({"draft_id":4,"approve":)") + c.literal + "}", c.approve);
+    std::string& same = byLiteral[std::string(c.literal) == "true" ? 1 : 0];
+    if (same.empty()) same = tx;
+    EXPECT_EQ(tx, same) << c.approve;
+  }
+  EXPECT_NE(byLiteral[0], byLiteral[1]);
 }
 
 }  // namespace
