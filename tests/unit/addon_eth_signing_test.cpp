@@ -141,8 +141,8 @@ TEST(AddonEthSigning, RecoveryIdIsTheOneThatRecoversTheKey) {
   struct Text {
     const char* text;
     int value;  // -1: no id
-  } texts[] = {{"0", 0},  {"", 0},   {"00", 0},  {"1", 1},   {"0x1", 1},          {"01", 1},
-               {"2", -1}, {"7", -1}, {"-1", -1}, {"1a", -1}, {"0x", -1}, {"4294967297", -1},
+  } texts[] = {{"0", 0},   {"", 0},   {"00", 0},  {"1", 1},   {"0x1", 1}, {"01", 1},
+               {"2", -1},  {"7", -1}, {"-1", -1}, {"1a", -1}, {"0x", -1}, {"4294967297", -1},
                {"99999999999999999999", -1}};
   bool seen[2] = {false, false};
   for (int nonce = 9; nonce < 60 && !(seen[0] && seen[1]); ++nonce) {
