@@ -8,6 +8,7 @@
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"
+#include "eth/recovery.h"
 #include "eth/transaction.h"
 #include "tolvaris/bcm_sign.h"
 
@@ -169,6 +170,15 @@ int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes
                          static_cast<int>(hash.size())) != 0)
     return Refuse(kFunction, 465, "signature verify is failed !!");
   NormaliseLowS(s, recovery);
+  // A signer's recovery id is checked, not trusted: with the wrong one every
+  // node reads another sender (eth/recovery.h).
+  unsigned char rValue[kScalarSize], sValue[kScalarSize];
+  ToScalar(r, rValue);
+  ToScalar(s, sValue);
+  uint32_t recovers = 0;
+  if (hash.size() != kScalarSize || !FindETHRecoveryId(hash.data(), rValue, sValue, pub, recovers) ||
+      recovers != recovery)
+    return Refuse(kFunction, 471, "recovery does not recover pubkey !!");
   // v commits to the chain id when there is one (35 + 2 x chain id), else 27.
   const uint64_t v = chainId == 0 ? 27 + recovery : 35 + 2 * chainId + recovery;
   Bytes fields = payload;

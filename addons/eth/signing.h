@@ -30,6 +30,9 @@ int GenerateETHSignature(const Json::Value& txinfo, Json::Value& signInfos);
 // hash of `payload`, verifies its signature and writes the signed
 // transaction: the list of the payload, v, r and s. A high S is replaced by
 // n - S (the recovery id flips), since the chain accepts only the low form.
+// The recovery id written must be the one with which (hash, v, r, s)
+// recovers the wallet's key (eth/recovery.h): any other is refused, as
+// nodes would read another sender.
 int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes& payload,
                         const Json::Value& signInfos, Bytes& signedTx);
 

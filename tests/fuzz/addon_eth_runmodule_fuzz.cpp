@@ -6,8 +6,8 @@
 // the next byte is a length n, the n bytes after it the "signature" (sent as
 // "0x" hex), and the rest, split at its first line feed, the "recovery" text
 // and the "unsignedtxinfo" text (the prepared one when empty) of a
-// "GenSignedTx" whose other members match, so that the signature reading
-// and verification are reached.
+// "GenSignedTx" whose other members match, so that the signature reading,
+// its verification and the check of the recovery id are reached.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,8 @@
 // random keys and transactions for "eth", "etc" main and "etc" test, plain
 // transfers and ERC-20, values with leading zero bytes, signatures whose r
 // or s is below 2^248, random chain ids asked for with "chainid" (one step
-// and two), and which address texts are taken, mixed case included.
+// and two), the recovery id of a signature made outside, and which address
+// texts are taken, mixed case included.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -336,6 +337,109 @@ TEST_F(AddonEthOracle, ReplayProtectedTransactionsMatch) {
     EXPECT_EQ(decoded[i]["chainid"].asString(), c.chainid);
     EXPECT_EQ(decoded[i]["from"].asString(), oracle[2 * i + 1]["address"].asString());
   }
+}
+
+// The two-step road with the library as the outside signer: its r, s and
+// recovery id for each signing hash. The library's id gives a transaction
+// whose sender, as the library recovers it, is the wallet; the other id is
+// refused, and so is the empty text when the id is 1; the high twin n - s
+// is refused with the library's id and written, the same transaction, with
+// its own. Chain ids: none, 1, the largest taken, random ones, and "etc".
+TEST_F(AddonEthOracle, SignerRecoveryIdsMakeTheWalletTheSender) {
+  tvt::TestRng rng(0x7ec0);
+  std::vector<Case> cases;
+  std::vector<Json::Value> firstSteps;
+  std::string signIn, addrIn;
+  for (int i = 0; i < 48; ++i) {
+    const bool etc = i % 8 == 7;
+    Case c = RandomCase(rng, kChains[etc ? 1 + i / 8 % 2 : 0], i % 2 == 1);
+    const char* fixed[] = {"", "1", "4294967295"};
+    if (!etc) c.chainid = i % 4 < 3 ? fixed[i % 4] : RandomChainId(rng, 2);
+    const Json::Value u = Send(Request("GenUnsignedTx", Args(c, false), c.chain.coin));
+    Json::Value q;
+    q["op"] = "sign";
+    q["pri"] = BytesToHex(c.pri);
+    q["hash"] = u["signinfos"][0]["signaturehash"];
+    signIn += Json::FastWriter().write(q);
+    Json::Value a;
+    a["op"] = "addr";
+    a["pub"] = c.pub;
+    addrIn += Json::FastWriter().write(a);
+    cases.push_back(c);
+    firstSteps.push_back(u);
+  }
+  const std::vector<Json::Value> signatures = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), signIn));
+  const std::vector<Json::Value> wallets = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), addrIn));
+  ASSERT_EQ(signatures.size(), cases.size());
+  ASSERT_EQ(wallets.size(), cases.size());
+
+  struct Written {
+    size_t index;
+    std::string what, rawtx;
+  };
+  std::vector<Written> written;
+  std::string senderIn;
+  int ids[2] = {0, 0}, refused = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const Bytes r = HexToBytes(signatures[i]["r"].asString()), s = HexToBytes(signatures[i]["s"].asString());
+    const int id = signatures[i]["yparity"].asInt();
+    ++ids[id];
+    struct Attempt {
+      const char* what;
+      Bytes s;
+      std::string recovery;
+      bool written;
+    } attempts[] = {
+        {"the library's id", s, std::to_string(id), true},
+        {"the other id", s, std::to_string(id ^ 1), false},
+        {"the empty text", s, "", id == 0},
+        {"high twin, the library's id", etht::HighTwin(s), std::to_string(id), false},
+        {"high twin, its own id", etht::HighTwin(s), std::to_string(id ^ 1), true},
+    };
+    std::string first;
+    for (const Attempt& at : attempts) {
+      SCOPED_TRACE("case " + std::to_string(i) + " chainid " + c.chainid + " " + c.chain.coin + ": " + at.what);
+      Json::Value args;
+      args["network"] = c.chain.network;
+      args["txinfo"]["unsignedtxinfo"] = firstSteps[i]["unsignedtxinfo"];
+      args["txinfo"]["signinfos"] = firstSteps[i]["signinfos"];
+      args["txinfo"]["signinfos"][0]["signature"] = etht::Form(r, at.s);
+      args["txinfo"]["signinfos"][0]["recovery"] = at.recovery;
+      char* out = nullptr;
+      const int rc = RunModule(Request("GenSignedTx", args, c.chain.coin).c_str(), &out);
+      const Json::Value envelope = tvt::ParseJson(out != nullptr ? out : "{}");
+      FreeMem(out);
+      if (!at.written) {
+        ++refused;
+        EXPECT_EQ(rc, 1203);
+        EXPECT_NE(envelope["return"]["error"]["err_msg"].asString().find(
+                      "GenerateETHSignedTx:471[recovery does not recover pubkey !!]"),
+                  std::string::npos)
+            << envelope;
+        EXPECT_FALSE(envelope["return"].isMember("rawtx"));
+        continue;
+      }
+      ASSERT_EQ(rc, 0) << envelope;
+      const std::string raw = envelope["return"]["rawtx"].asString();
+      // One transaction whatever form of the signature was sent.
+      if (first.empty()) first = raw;
+      EXPECT_EQ(raw, first);
+      written.push_back({i, at.what, raw});
+      Json::Value q;
+      q["op"] = "sender";
+      q["raw"] = raw;
+      senderIn += Json::FastWriter().write(q);
+    }
+  }
+  const std::vector<Json::Value> senders = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), senderIn));
+  ASSERT_EQ(senders.size(), written.size());
+  for (size_t k = 0; k < written.size(); ++k)
+    EXPECT_EQ(senders[k]["from"].asString(), wallets[written[k].index]["address"].asString())
+        << "case " << written[k].index << ": " << written[k].what << " " << written[k].rawtx;
+  EXPECT_GT(ids[0], 10);
+  EXPECT_GT(ids[1], 10);
+  EXPECT_GT(refused, 100);
 }
 
 // Address texts of random accounts: lower case, capitals, the library's

@@ -1,6 +1,7 @@
 // Signing of legacy Ethereum transactions: the published EIP-155 example end
 // to end, the signature form read from an outside signer (lengths checked
-// before every read), the recovery id, high S, and v for each chain.
+// before every read), the recovery id it sends (checked against the key),
+// high S, and v for each chain.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -130,30 +131,37 @@ TEST(AddonEthSigning, SignatureFormIsCheckedBeforeEachRead) {
   }
 }
 
-TEST(AddonEthSigning, RecoveryIdIsZeroOrOne) {
-  const Json::Value tx = Tx();
-  Signed s = SignInfos(tx, 61);
-  ASSERT_EQ(GenerateETHSignature(tx, s.infos), 0);
-  ASSERT_EQ(s.infos[0]["recovery"].asString(), "0");
-  const std::string base = SignedTx(tx, 61, s.payload, s.infos);
-  const std::string refused = "!GenerateETHSignedTx:449[recovery is not 0 or 1 !!]";
-  struct Case {
+// The recovery text is read as 0 or 1 (the empty text as 0), and must then
+// be the id with which a node recovers the wallet's key: for a signature
+// whose id is 0 and one whose id is 1, each text is taken, refused as no id,
+// or refused as the other id.
+TEST(AddonEthSigning, RecoveryIdIsTheOneThatRecoversTheKey) {
+  const std::string notAnId = "!GenerateETHSignedTx:449[recovery is not 0 or 1 !!]";
+  const std::string otherId = "!GenerateETHSignedTx:471[recovery does not recover pubkey !!]";
+  struct Text {
     const char* text;
-    const char* v;  // the v written, or nullptr when refused
-  } cases[] = {{"0", "819d"}, {"", "819d"}, {"1", "819e"}, {"0x1", "819e"}, {"01", "819e"},
-               {"2", nullptr}, {"7", nullptr}, {"-1", nullptr}, {"1a", nullptr}, {"0x", nullptr},
-               {"4294967297", nullptr}, {"99999999999999999999", nullptr}};
-  for (const Case& c : cases) {
-    Json::Value infos = s.infos;
-    infos[0]["recovery"] = c.text;
-    const std::string got = SignedTx(tx, 61, s.payload, infos);
-    if (c.v == nullptr) {
-      EXPECT_EQ(got, refused) << c.text;
-    } else {
-      EXPECT_EQ(got.substr(4 + 2 * s.payload.size(), 4), c.v) << c.text;
-      EXPECT_EQ(got.substr(4 + 2 * s.payload.size() + 4), base.substr(4 + 2 * s.payload.size() + 4)) << c.text;
+    int value;  // -1: no id
+  } texts[] = {{"0", 0},   {"", 0},   {"00", 0},  {"1", 1},   {"0x1", 1}, {"01", 1},
+               {"2", -1},  {"7", -1}, {"-1", -1}, {"1a", -1}, {"0x", -1}, {"4294967297", -1},
+               {"99999999999999999999", -1}};
+  bool seen[2] = {false, false};
+  for (int nonce = 9; nonce < 60 && !(seen[0] && seen[1]); ++nonce) {
+    const Json::Value tx = Tx(std::to_string(nonce));
+    Signed s = SignInfos(tx, 61);
+    ASSERT_EQ(GenerateETHSignature(tx, s.infos), 0);
+    const int right = std::stoi(s.infos[0]["recovery"].asString());
+    if (seen[right]) continue;
+    seen[right] = true;
+    const std::string base = SignedTx(tx, 61, s.payload, s.infos);
+    ASSERT_EQ(base.substr(4 + 2 * s.payload.size(), 4), right == 0 ? "819d" : "819e");
+    for (const Text& c : texts) {
+      Json::Value infos = s.infos;
+      infos[0]["recovery"] = c.text;
+      const std::string want = c.value < 0 ? notAnId : c.value != right ? otherId : base;
+      EXPECT_EQ(SignedTx(tx, 61, s.payload, infos), want) << "id " << right << " text \"" << c.text << "\"";
     }
   }
+  EXPECT_TRUE(seen[0] && seen[1]);
 }
 
 // An outside signer that leaves S high (the core with its keep-S flag) gets
@@ -177,6 +185,10 @@ TEST(AddonEthSigning, HighSIsWrittenInItsLowForm) {
       high[0]["recovery"] = std::to_string(rec);
       if (high[0]["signature"] != low[0]["signature"]) ++highSeen;
       EXPECT_EQ(SignedTx(tx, chainId, s.payload, high), SignedTx(tx, chainId, s.payload, low)) << nonce;
+      // The other id (the low S's, when S is high) is refused.
+      high[0]["recovery"] = std::to_string(rec ^ 1);
+      EXPECT_EQ(SignedTx(tx, chainId, s.payload, high), "!GenerateETHSignedTx:471[recovery does not recover pubkey !!]")
+          << nonce;
     }
   }
   EXPECT_GT(highSeen, 3);

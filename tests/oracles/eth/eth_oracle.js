@@ -12,6 +12,12 @@
 //   {"op":"address","text":"0x.."}                        -> {"valid","address"}
 //        whether the library takes the text as an address (a mixed case
 //        must be the checksum), and its checksummed form when it does.
+//   {"op":"sign","pri","hash"}                             -> {"r","s","yparity"}
+//        the library's signature of a 32-byte hash as it stands (low S),
+//        with its recovery id: an outside signer for the two-step road.
+//   {"op":"sender","raw":"0x.."}                           -> {"from"}
+//        the sender a node reads from a signed transaction: the address of
+//        the key recovered from its hash, v, r and s (lower case).
 "use strict";
 const { ethers } = require("ethers");
 
@@ -47,6 +53,12 @@ function answer(req) {
       } catch (e) {
         return { valid: false, address: "" };
       }
+    case "sign": {
+      const sig = new ethers.SigningKey(req.pri).sign(req.hash);
+      return { r: sig.r, s: sig.s, yparity: sig.yParity };
+    }
+    case "sender":
+      return { from: ethers.Transaction.from(req.raw).from.toLowerCase() };
     default:
       throw new Error("unknown op " + req.op);
   }
