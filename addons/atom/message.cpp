@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "atom/address.h"
+#include "atom/coin.h"
 #include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
@@ -65,9 +66,15 @@ bool Refused(const char* function, uint32_t line, const std::string& why) {
   return true;
 }
 
-// The amount of a coin object {"amount", "denom"}, named `name` + ".amount".
+// A coin object {"amount", "denom"} of a message, named `name`
+// (AtomCoinProblem).
 std::string CoinProblem(const std::string& name, const Json::Value& coin) {
-  return AtomNumberProblem(name + ".amount", GetJsonStr(coin["amount"], "amount"), AtomNumber::k256Bits);
+  return AtomCoinProblem(name, GetJsonStr(coin["amount"], "amount"), GetJsonStr(coin["denom"], "denom"));
+}
+
+// Counts a coin object that passed CoinProblem into `totals`.
+void AddCoin(AtomCoinTotals& totals, const Json::Value& coin) {
+  totals.Add(GetJsonStr(coin["denom"], "denom"), GetJsonStr(coin["amount"], "amount"));
 }
 
 // A destination member of `value`, an address with `prefix`.
@@ -282,6 +289,8 @@ int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out,
   const Json::Value& inputs = value["inputs"];
   const Json::Value& outputs = value["outputs"];
   if (!inputs.isArray() || inputs.empty() || !outputs.isArray() || outputs.empty()) return Refuse(kName, 465, kUnknown);
+  // The bank moves coins, it does not make or burn them.
+  AtomCoinTotals inTotals, outTotals;
   AminoValue ins = AminoValue::Array();
   for (Json::ArrayIndex k = 0; k < inputs.size(); ++k) {
     const Json::Value& input = inputs[k];
@@ -294,6 +303,7 @@ int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out,
     const Json::Value& coin = input["coins"][0];
     if (!HasStrings(coin, {"amount", "denom"})) return Refuse(kName, 494, kUnknown);
     if (Refused(kName, 496, CoinProblem("value.inputs[" + std::to_string(k) + "].coins[0]", coin))) return 1;
+    AddCoin(inTotals, coin);
     std::string address;
     if (GetSignerAddr(wallet, "cosmos1", address) != 0) return Refuse(kName, 501, kUnknown);
     AddAtomSigner(signers, address, message, k, true);
@@ -314,10 +324,12 @@ int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out,
         Refused(kName, 534,
                 AtomDestinationProblem(name + ".address", GetJsonStr(output["address"], "address"), "cosmos1")))
       return 1;
+    AddCoin(outTotals, coin);
     outs.Push(AminoValue::Object()
                   .Add("address", Text(output, "address"))
                   .Add("coins", AminoValue::Array().Push(Coin(coin))));
   }
+  if (Refused(kName, 536, AtomMultiSendBalanceProblem(inTotals, outTotals))) return 1;
   out = Message("cosmos-sdk/MsgMultiSend",
                 AminoValue::Object().Add("inputs", std::move(ins)).Add("outputs", std::move(outs)));
   return 0;

@@ -46,6 +46,9 @@ enum class AtomNumber { k64Bits, k256Bits };
 std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit);
 
 // Single-signer builders: the message object and its signer's address.
+// Every coin a message moves must be one the chain accepts
+// (AtomCoinProblem); the reward withdrawal's amount is not written, and not
+// read.
 int MakeMsgSend(const Json::Value& msg, AminoValue& out, std::string& signer);
 int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string& signer);
 int MakeMsgEditValidator(const Json::Value& msg, AminoValue& out, std::string& signer);
@@ -55,7 +58,8 @@ int MakeMsgUndelegate(const Json::Value& msg, AminoValue& out, std::string& sign
 int MakeMsgWithdrawDelegationReward(const Json::Value& msg, AminoValue& out, std::string& signer);
 
 // The multi-input send; one signer per input account, `message` being the
-// message's index in "msgs".
+// message's index in "msgs". Its inputs and outputs must total the same
+// coins (AtomMultiSendBalanceProblem).
 int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out, AtomSigners& signers);
 
 // Every message of "msgs" into `out` (an array) and its signers into

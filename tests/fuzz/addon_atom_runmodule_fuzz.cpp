@@ -2,7 +2,8 @@
 // answers with 0 or 1 and strict JSON in UTF-8 without repeated keys, and
 // every "tx" it writes reads back as such JSON once its apostrophes are
 // turned into double quotes, with every destination in it an address of its
-// prefix that the chain decodes back to the same text.
+// prefix that the chain decodes back to the same text, every coin one the
+// chain accepts, and every multi-send's outputs adding up to its inputs.
 #include <json/json.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "atom/address.h"
+#include "atom/coin.h"
 #include "command/json_check.h"
 #include "text/text.h"
 
@@ -63,6 +65,43 @@ bool DestinationsHold(const Json::Value& value) {
   return true;
 }
 
+// One coin {"amount", "denom"} of a signed message, counted into `totals`
+// when it is one the chain accepts.
+bool CoinHolds(const Json::Value& coin, AtomCoinTotals& totals) {
+  if (!coin.isObject() || !coin["amount"].isString() || !coin["denom"].isString()) return false;
+  const std::string amount = coin["amount"].asString(), denom = coin["denom"].asString();
+  if (!AtomCoinProblem("coin", amount, denom).empty()) return false;
+  totals.Add(denom, amount);
+  return true;
+}
+
+// The coins of a signed message (one element of "msg"): each must pass the
+// rule the request was held to, and a multi-send's two sides must balance.
+bool CoinsHold(const Json::Value& msg) {
+  const Json::Value& value = msg["value"];
+  if (!msg["type"].isString() || !value.isObject()) return true;
+  const std::string type = msg["type"].asString();
+  AtomCoinTotals unused;
+  if (type == "cosmos-sdk/MsgSend") return value["amount"].isArray() && CoinHolds(value["amount"][0], unused);
+  if (type == "cosmos-sdk/MsgCreateValidator") return CoinHolds(value["value"], unused);
+  if (type == "cosmos-sdk/MsgDelegate" || type == "cosmos-sdk/MsgUndelegate" ||
+      type == "cosmos-sdk/MsgBeginRedelegate")
+    return CoinHolds(value["amount"], unused);
+  if (type != "cosmos-sdk/MsgMultiSend") return true;
+  AtomCoinTotals sides[2];
+  const char* const keys[2] = {"inputs", "outputs"};
+  for (int side = 0; side < 2; ++side) {
+    if (!value[keys[side]].isArray()) return false;
+    for (const Json::Value& entry : value[keys[side]]) {
+      if (!entry.isObject() || !entry["coins"].isArray()) return false;
+      for (const Json::Value& coin : entry["coins"]) {
+        if (!CoinHolds(coin, sides[side])) return false;
+      }
+    }
+  }
+  return AtomMultiSendBalanceProblem(sides[0], sides[1]).empty();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Json::Value& msg : msgs) {
       if (!msg.isObject() || !DestinationsHold(msg["value"]))
         Fail("a destination of the signed tx is no valid address", request, out);
+      if (!CoinsHold(msg)) Fail("a coin of the signed tx is one the chain refuses", request, out);
     }
   }
   FreeMem_ATOM(out);

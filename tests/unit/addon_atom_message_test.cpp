@@ -150,8 +150,9 @@ std::string MultiSend(const std::vector<std::string>& pris) {
     inputs += (inputs.empty() ? "" : ",") + std::string(R"({"coins":[{"amount":"1","denom":"uatom"}],"wallet":)") +
               Wallet(p) + "}";
   }
-  return R"({"type":"msgmultisend","value":{"inputs":[)" + inputs +
-         R"(],"outputs":[{"address":")" + kOut + R"(","coins":[{"amount":"1","denom":"uatom"}]}]}})";
+  // One output takes what the inputs give.
+  return R"({"type":"msgmultisend","value":{"inputs":[)" + inputs + R"(],"outputs":[{"address":")" + kOut +
+         R"(","coins":[{"amount":")" + std::to_string(pris.size()) + R"(","denom":"uatom"}]}]}})";
 }
 
 TEST(AtomMessage, SignersInOrderOfFirstAppearance) {

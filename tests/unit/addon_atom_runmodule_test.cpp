@@ -286,10 +286,24 @@ std::string RandomText(tvt::TestRng& rng) {
   return s;
 }
 
+// A denomination of each form the chain's rule allows: letters and digits,
+// the punctuation it admits, an IBC voucher in either case of hex.
+std::string Denomination(tvt::TestRng& rng) {
+  switch (rng.Below(6)) {
+    case 0: return "stake";
+    case 1: return "Foo";
+    case 2: return "a:b.c_d-e/f9";
+    case 3: return "ibc/" + tvt::Hex(rng.RandBytes(32));
+    case 4: return "ibc/" + ToUpper(tvt::Hex(rng.RandBytes(32)));
+    default: return "uatom";
+  }
+}
+
+// A coin the chain accepts: a positive amount.
 Json::Value Coin(tvt::TestRng& rng) {
   Json::Value c;
-  c["amount"] = std::to_string(rng.Below(1000000));
-  c["denom"] = rng.Below(3) == 0 ? RandomText(rng) : "uatom";
+  c["amount"] = std::to_string(1 + rng.Below(1000000));
+  c["denom"] = rng.Below(3) == 0 ? Denomination(rng) : "uatom";
   return c;
 }
 
@@ -357,18 +371,27 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys, const
   Json::Value& v = m["value"];
   const Key& k = keys[rng.Below(static_cast<uint32_t>(keys.size()))];
   if (type == "msgmultisend") {
-    const uint32_t ins = 1 + rng.Below(3), outs = 1 + rng.Below(2);
+    // The outputs share out what the inputs give, denomination by
+    // denomination, each total in one or two outputs.
+    std::map<std::string, uint64_t> totals;
+    const uint32_t ins = 1 + rng.Below(3);
     for (uint32_t i = 0; i < ins; ++i) {
       Json::Value in;
       in["coins"][0] = Coin(rng);
+      totals[in["coins"][0]["denom"].asString()] += std::stoull(in["coins"][0]["amount"].asString());
       in["wallet"] = WalletOf(rng, keys[rng.Below(static_cast<uint32_t>(keys.size()))]);
       v["inputs"].append(in);
     }
-    for (uint32_t i = 0; i < outs; ++i) {
-      Json::Value out;
-      out["address"] = to.Account(rng);
-      out["coins"][0] = Coin(rng);
-      v["outputs"].append(out);
+    for (const auto& [denom, total] : totals) {
+      const uint64_t first = total > 1 && rng.Below(2) ? 1 + rng.Below(static_cast<uint32_t>(total - 1)) : total;
+      for (const uint64_t amount : {first, total - first}) {
+        if (amount == 0) continue;
+        Json::Value out;
+        out["address"] = to.Account(rng);
+        out["coins"][0]["amount"] = std::to_string(amount);
+        out["coins"][0]["denom"] = denom;
+        v["outputs"].append(out);
+      }
     }
     return m;
   }

@@ -44,9 +44,9 @@ tvt::Bytes SecpSign(const tvt::Bytes& pri, const std::string& bytes) {
   return out;
 }
 
-std::string SendMsg(const std::string& wallet, const std::string& denom = "uatom") {
-  return R"({"type":"msgsend","wallet":)" + wallet + R"(,"value":{"amount":[{"amount":"10","denom":")" + denom +
-         R"("}],"to_address":")" + kTo + R"("}})";
+std::string SendMsg(const std::string& wallet) {
+  return R"({"type":"msgsend","wallet":)" + wallet +
+         R"(,"value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":")" + kTo + R"("}})";
 }
 
 std::string Wallet(const std::string& pri, const std::string& extra = "") {
@@ -167,10 +167,12 @@ TEST(AtomSigning, EmptyTransactionAndFeeWithoutCoin) {
 TEST(AtomSigning, TextReadsBackToTheSignedValues) {
   // Every character a value may hold comes back from the apostrophe form.
   const std::string memo = "a\"b\\c'd<e>f&g\th\ni\rj\xc3\xa9k\xf0\x9f\x98\x80l\xe2\x80\xa8m''";
-  Json::Value info =
-      tvt::ParseJson(R"({"chainid":"c'h\"ain","fee":{"gas":"1"},"msgs":[)" + SendMsg(Wallet(kPri1)) + "]}");
+  // A message coin's denomination holds none of them (the chain's rule);
+  // the fee's is written as given.
+  Json::Value info = tvt::ParseJson(R"({"chainid":"c'h\"ain","fee":{"gas":"1","amount":"2"},"msgs":[)" +
+                                    SendMsg(Wallet(kPri1)) + "]}");
   info["memo"] = memo;
-  info["msgs"][0]["value"]["amount"][0]["denom"] = "u'\"\\<atom";
+  info["fee"]["denom"] = "u'\"\\<atom";
   const TxOutcome o = GenTx(std::string(WriteJson(info, "")));
   ASSERT_EQ(o.rc, 0) << o.chain;
   const std::string tx = o.args["tx"].asString();
@@ -178,7 +180,7 @@ TEST(AtomSigning, TextReadsBackToTheSignedValues) {
   EXPECT_EQ(tx.find('\n'), std::string::npos);
   const Json::Value back = tvt::ParseJson(ReplaceAll(tx, "'", "\""));
   EXPECT_EQ(back["value"]["memo"].asString(), memo);
-  EXPECT_EQ(back["value"]["msg"][0]["value"]["amount"][0]["denom"].asString(), "u'\"\\<atom");
+  EXPECT_EQ(back["value"]["fee"]["amount"][0]["denom"].asString(), "u'\"\\<atom");
 }
 
 TEST(AtomSigning, Refusals) {
@@ -197,7 +199,12 @@ TEST(AtomSigning, Refusals) {
       // Texts the chain would read as other characters than were signed.
       {R"({"chainid":"c","memo":"\udc00","fee":{"gas":"1"},"msgs":[)" + ok + "]}",
        "GenTx2_ATOM:1224[txinfo{chainid,memo,fee{},msgs[]} holds text that is not valid UTF-8 !!]"},
-      {"{\"chainid\":\"c\",\"fee\":{\"gas\":\"1\"},\"msgs\":[" + SendMsg(Wallet(kPri1), "x\xff") + "]}",
+      {"{\"chainid\":\"c\",\"fee\":{\"gas\":\"1\",\"amount\":\"1\",\"denom\":\"x\xff\"},\"msgs\":[" + ok + "]}",
+       "GenTx2_ATOM:1224[txinfo{chainid,memo,fee{},msgs[]} holds text that is not valid UTF-8 !!]"},
+      {"{\"chainid\":\"c\",\"fee\":{\"gas\":\"1\"},\"msgs\":[{\"type\":\"msgeditvalidator\",\"wallet\":" +
+           Wallet(kPri1) +
+           ",\"value\":{\"commission_rate\":\"0.1\",\"description\":{\"details\":\"\",\"identity\":\"\",\"moniker\":"
+           "\"x\xff\",\"security_contact\":\"\",\"website\":\"\"},\"min_self_delegation\":\"1\"}}]}",
        "GenTx2_ATOM:1224[txinfo{chainid,memo,fee{},msgs[]} holds text that is not valid UTF-8 !!]"},
       {"{\"chainid\":\"c\",\"fee\":{\"gas\":\"1\"},\"msgs\":[" +
            SendMsg(R"({"pri":")" + kPri1 + "\",\"seq\":\"\xc3\",\"accnum\":\"1\"}") + "]}",

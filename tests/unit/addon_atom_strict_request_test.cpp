@@ -6,9 +6,12 @@
 // against @cosmjs (its bech32 decoder and its Uint64).
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <openssl/sha.h>
 
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addon_common_runmodule_testing.h"
@@ -66,6 +69,9 @@ const std::string kAcc21 = "cosmos1587wgd3c2nlc3r8lfw88sawkqrpxsgusgyhg326u";
 const std::string kPad5 = "cosmos194c3vs4hy6cygqtz0j5lhtpj7hy9xra3qgtwzwk";
 const std::string kPadSet = "cosmos194c3vs4hy6cygqtz0j5lhtpj7hy9xrel3qkhp";
 
+// 2^256 - 1, the largest amount.
+const std::string kMax256 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+
 std::string Upper(std::string s) {
   for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   return s;
@@ -97,12 +103,19 @@ Json::Value BaseTx() {
       R"(,"validator_address":")" + kVal + R"("}}]})");
 }
 
-// GenTx of BaseTx with the member at `path` (under "txinfo") set to `value`.
-Reply GenTxWith(const std::string& path, const std::string& value) {
+// GenTx of BaseTx with the members at `paths` (under "txinfo") set to their
+// values.
+Reply GenTxWithAll(const std::vector<std::pair<std::string, std::string>>& paths) {
   Json::Value args;
   args["txinfo"] = BaseTx();
-  if (!path.empty()) reqt::At(args["txinfo"], path) = value;
+  for (const auto& [path, value] : paths) reqt::At(args["txinfo"], path) = value;
   return Action("GenTx", args);
+}
+
+// GenTx of BaseTx with the member at `path` set to `value`.
+Reply GenTxWith(const std::string& path, const std::string& value) {
+  if (path.empty()) return GenTxWithAll({});
+  return GenTxWithAll({{path, value}});
 }
 
 // The chain of a builder's refusal, through to the entry.
@@ -164,6 +177,30 @@ TEST_F(AtomStrictRequest, KeysWithAnOddNumberOfHexDigitsAreRefused) {
                 "RunModule_ATOM:1459[valconspub has an odd number of hex digits !!]", "valconspub");
 }
 
+// Where each coin a message moves stands in BaseTx, the builder entry that
+// names it, and, for a multi-send coin, its twin on the other side, which
+// must carry the same amount for the two sides to balance.
+struct CoinPlace {
+  std::string path;   // the coin object
+  std::string entry;  // "<function>:<line>[<name>"
+  std::string chainTail;
+  std::string twin = "";
+};
+
+std::vector<CoinPlace> CoinPlaces() {
+  return {
+      {"msgs.0.value.amount.0", "MakeMsgSend:428[value.amount[0]", BuilderChain("", "msgsend", 931)},
+      {"msgs.1.value.inputs.0.coins.0", "MakeMsgMultiMsgSend:496[value.inputs[0].coins[0]",
+       BuilderChain("", "msgmultisend", 999), "msgs.1.value.outputs.0.coins.0"},
+      {"msgs.1.value.outputs.0.coins.0", "MakeMsgMultiMsgSend:532[value.outputs[0].coins[0]",
+       BuilderChain("", "msgmultisend", 999), "msgs.1.value.inputs.0.coins.0"},
+      {"msgs.2.value.value", "MakeMsgCreateValitator:587[value.value", BuilderChain("", "msgcreatevalidator", 939)},
+      {"msgs.4.value.amount", "MakeMsgDelegate:711[value.amount", BuilderChain("", "msgdelegate", 955)},
+      {"msgs.5.value.amount", "MakeMsgBeginRedelegate:756[value.amount", BuilderChain("", "msgbeginredelegate", 963)},
+      {"msgs.6.value.amount", "MakeMsgUndelegate:802[value.amount", BuilderChain("", "msgundelegate", 971)},
+  };
+}
+
 // Where each number of the sign document stands, its name in the refusal,
 // the builder entry that refuses it and its size.
 struct NumberPlace {
@@ -172,6 +209,11 @@ struct NumberPlace {
   std::string chainTail;
   bool is64;
   bool emptyIsAbsent = false;  // an empty text is not signed at all
+  // A coin a message moves, which the chain takes positive; a multi-send
+  // coin has its twin on the other side, given the same amount so that the
+  // two sides still balance.
+  bool isCoin = false;
+  std::string twin = "";
 };
 
 std::vector<NumberPlace> NumberPlaces() {
@@ -182,27 +224,21 @@ std::vector<NumberPlace> NumberPlaces() {
   auto built = [](const std::string& type, int line) {
     return BuilderChain("", type, line);
   };
-  return {
+  std::vector<NumberPlace> places = {
       {"msgs.0.wallet.accnum", "GenerateATOMMSGSignature:289[wallet.accnum", sigTail, true},
       {"msgs.0.wallet.seq", "GenerateATOMMSGSignature:289[wallet.seq", sigTail, true},
       {"fee.gas", "GenTx2_ATOM:1204[fee.gas", feeTail, true},
       {"fee.amount", "GenTx2_ATOM:1206[fee.amount", feeTail, false, true},
-      {"msgs.0.value.amount.0.amount", "MakeMsgSend:428[value.amount[0].amount", built("msgsend", 931), false},
-      {"msgs.1.value.inputs.0.coins.0.amount", "MakeMsgMultiMsgSend:496[value.inputs[0].coins[0].amount",
-       built("msgmultisend", 999), false},
-      {"msgs.1.value.outputs.0.coins.0.amount", "MakeMsgMultiMsgSend:532[value.outputs[0].coins[0].amount",
-       built("msgmultisend", 999), false},
-      {"msgs.2.value.value.amount", "MakeMsgCreateValitator:587[value.value.amount", built("msgcreatevalidator", 939),
-       false},
       {"msgs.2.value.min_self_delegation", "MakeMsgCreateValitator:589[value.min_self_delegation",
        built("msgcreatevalidator", 939), false},
       {"msgs.3.value.min_self_delegation", "MakeMsgEditValidator:662[value.min_self_delegation",
        built("msgeditvalidator", 947), false},
-      {"msgs.4.value.amount.amount", "MakeMsgDelegate:711[value.amount.amount", built("msgdelegate", 955), false},
-      {"msgs.5.value.amount.amount", "MakeMsgBeginRedelegate:756[value.amount.amount", built("msgbeginredelegate", 963),
-       false},
-      {"msgs.6.value.amount.amount", "MakeMsgUndelegate:802[value.amount.amount", built("msgundelegate", 971), false},
   };
+  for (const CoinPlace& c : CoinPlaces()) {
+    places.push_back({c.path + ".amount", c.entry + ".amount", c.chainTail, false, false, true,
+                      c.twin.empty() ? "" : c.twin + ".amount"});
+  }
+  return places;
 }
 
 // The chain rebuilds the sign document from the numbers it decodes, in
@@ -211,8 +247,7 @@ TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
   const char* const notCanonical[] = {" 5", "5 ", "0100", "00", "+1", "-1", "1.0", "1e3", "", "0x10", "\xd9\xa5",
                                       "1,000"};
   const std::string max64 = "18446744073709551615";
-  const std::string max256 =
-      "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+  const std::string& max256 = kMax256;
   for (const NumberPlace& p : NumberPlaces()) {
     for (const char* text : notCanonical) {
       if (p.emptyIsAbsent && *text == '\0') continue;
@@ -223,8 +258,11 @@ TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
     ExpectRefused(GenTxWith(p.path, tooLarge),
                   p.entry + (p.is64 ? " does not fit 64 bits !!]" : " does not fit 256 bits !!]") + p.chainTail,
                   p.path + " too large");
-    for (const std::string& fine : {std::string("0"), p.is64 ? max64 : max256}) {
-      const Reply r = GenTxWith(p.path, fine);
+    // The smallest and the largest; a coin moved is at least 1.
+    for (const std::string& fine : {std::string(p.isCoin ? "1" : "0"), p.is64 ? max64 : max256}) {
+      std::vector<std::pair<std::string, std::string>> paths = {{p.path, fine}};
+      if (!p.twin.empty()) paths.push_back({p.twin, fine});
+      const Reply r = GenTxWithAll(paths);
       EXPECT_EQ(r.rc, 0) << p.path << " = " << fine << "\n" << reqt::Compact(r.envelope);
     }
   }
@@ -274,6 +312,161 @@ for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
   }
   EXPECT_GT(same, 150);
   EXPECT_LT(same, 2850);
+}
+
+// SHA-256 of a text, in hex: a signed transaction pinned compactly.
+std::string Sha256Hex(const std::string& text) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  return tvt::Hex(digest, sizeof digest);
+}
+
+// The chain moves positive amounts of coins whose denomination is a letter,
+// then 2 to 127 letters, digits, "/", ":", ".", "_" or "-"; it refuses a
+// message with any other coin, so none is signed. Every coin a message moves
+// is refused by name when its amount is 0 or its denomination breaks the
+// rule; the withdrawal's amount, which is not signed, is not read.
+TEST_F(AtomStrictRequest, CoinsAMessageMovesMustBeOnesTheChainAccepts) {
+  const char* const notDenominations[] = {
+      "", " ", "u atom", "1atom", "ua", " uatom", "uatom ", "uatom\n", "-uatom", "/uatom", ".uatom", "u+atom",
+      "u,atom", "u@tom", "u\\atom", "u\xc3\xa9tom", "\xd0\xb0tom", "ibc\\27394FB0"};
+  const std::string tooLong = "u" + std::string(128, 'a');  // 129 characters
+  for (const CoinPlace& p : CoinPlaces()) {
+    ExpectRefused(GenTxWith(p.path + ".amount", "0"), p.entry + ".amount is not positive !!]" + p.chainTail,
+                  p.path + " amount 0");
+    std::vector<std::string> bad(std::begin(notDenominations), std::end(notDenominations));
+    bad.push_back(tooLong);
+    // Each coin is looked at before the two sides of a multi-send are
+    // compared.
+    for (const std::string& denom : bad) {
+      ExpectRefused(GenTxWith(p.path + ".denom", denom), p.entry + ".denom is not a denomination !!]" + p.chainTail,
+                    p.path + " denom '" + denom + "'");
+    }
+    // The amount is looked at first.
+    ExpectRefused(GenTxWithAll({{p.path + ".amount", "0"}, {p.path + ".denom", ""}}),
+                  p.entry + ".amount is not positive !!]" + p.chainTail, p.path + " both");
+  }
+  // The fee is another matter, and so is the withdrawal's amount, which is
+  // not in the sign document.
+  EXPECT_EQ(GenTxWithAll({{"msgs.7.value.amount.amount", "0"}, {"msgs.7.value.amount.denom", ""}}).rc, 0);
+
+  // Denominations at the edges of the rule, in every coin of BaseTx at once:
+  // signed as before the rule, byte for byte.
+  const std::string hex = "27394fb092d2eccd56123c74f36e4c1f926001ceada9ca97ea622b25f41e5eb2";
+  const struct {
+    std::string denom;
+    const char* txSha256;
+  } accepted[] = {
+      {"uatom", "236af57eb08cf2747953d5c5592653f674d9bdcfdd5c98348643566bf09243b5"},
+      {"ibc/" + hex, "b4ec5b8241e9fbcbac62f3592473615043b9a3a1fa04ac47819dadcdfa187ba6"},
+      {"ibc/" + Upper(hex), "4546292537f01b1244f51ed8fbf50133c1e39ed751c6395544019d1af999010b"},
+      {"a:b.c_d-e/f", "e96fb394a1eb32fef7f2c784e89bfad62338da7a90bb0d0fb94df45dae3e9139"},
+      {"Z/9", "eaaad7d87f677061d1ef8c5aacbfe41564d260c8abf43a08f7dfab3abea2a59a"},  // 3 characters
+      {"u" + std::string(126, '1') + "-", "555f72effad7e2f2b2216b24d69639c52146cbdffe4d3b1b66094915b3b2048b"},  // 128
+      {"UATOM", "c9adb67332093b5dbe74e6706e2747e05ea4d8b2f52f84a240321e5f39c2b04e"},
+  };
+  for (const auto& a : accepted) {
+    ASSERT_TRUE(a.denom.size() >= 3 && a.denom.size() <= 128);
+    std::vector<std::pair<std::string, std::string>> paths;
+    for (const CoinPlace& p : CoinPlaces()) paths.push_back({p.path + ".denom", a.denom});
+    const Reply r = GenTxWithAll(paths);
+    ASSERT_EQ(r.rc, 0) << a.denom << "\n" << reqt::Compact(r.envelope);
+    const std::string tx = r.ret["tx"].asString();
+    EXPECT_NE(tx.find("'denom':'" + a.denom + "'"), std::string::npos) << a.denom;
+    EXPECT_EQ(Sha256Hex(tx), a.txSha256) << a.denom;
+  }
+}
+
+// One multi-send from kPri's account and key 2's, to kTo and kAcc20 in turn.
+struct SentCoin {
+  std::string amount, denom;
+};
+
+Reply MultiSend(const std::vector<SentCoin>& inputs, const std::vector<SentCoin>& outputs) {
+  const std::string pri2 = "0x" + std::string(63, '0') + "2";
+  Json::Value txinfo = tvt::ParseJson(R"({"chainid":"cosmoshub-4","memo":"m","fee":{"gas":"200000"},"msgs":[)"
+                                      R"({"type":"msgmultisend","value":{"inputs":[],"outputs":[]}}]})");
+  Json::Value& value = txinfo["msgs"][0]["value"];
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    Json::Value in;
+    in["coins"][0]["amount"] = inputs[k].amount;
+    in["coins"][0]["denom"] = inputs[k].denom;
+    in["wallet"]["pri"] = k % 2 == 0 ? kPri : pri2;
+    in["wallet"]["seq"] = "7";
+    in["wallet"]["accnum"] = "42";
+    value["inputs"].append(in);
+  }
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    Json::Value out;
+    out["address"] = k % 2 == 0 ? kTo : kAcc20;
+    out["coins"][0]["amount"] = outputs[k].amount;
+    out["coins"][0]["denom"] = outputs[k].denom;
+    value["outputs"].append(out);
+  }
+  Json::Value args;
+  args["txinfo"] = txinfo;
+  return Action("GenTx", args);
+}
+
+// The bank moves coins, it neither makes nor burns them: a multi-send whose
+// outputs do not add up to its inputs, denomination by denomination, is
+// refused, and so is one whose inputs or outputs add up beyond 2^256 - 1,
+// which the chain cannot hold (it gives up on the transaction). Sums are
+// exact at any size.
+TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
+  const std::string chain = BuilderChain("", "msgmultisend", 999);
+  const std::string mismatch = "MakeMsgMultiMsgSend:536[value.outputs coins do not sum to value.inputs coins(";
+  const std::string ibc = "ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2";
+  const std::string maxLess1 = kMax256.substr(0, kMax256.size() - 1) + "4";
+  const std::string half = "57896044618658097711785492504343953926634992332820282019728792003956564819968";  // 2^255
+  const std::string halfLess1 = half.substr(0, half.size() - 1) + "7";
+  const struct {
+    const char* what;
+    std::vector<SentCoin> inputs, outputs;
+    std::string refusal;   // empty: signed,
+    const char* txSha256;  // as before the rule
+  } cases[] = {
+      {"5 in, 9 out", {{"5", "uatom"}}, {{"9", "uatom"}}, mismatch + "uatom) !!]", nullptr},
+      {"9 in, 5 out", {{"9", "uatom"}}, {{"5", "uatom"}}, mismatch + "uatom) !!]", nullptr},
+      {"one short over several", {{"4", "uatom"}, {"5", "uatom"}}, {{"3", "uatom"}, {"5", "uatom"}},
+       mismatch + "uatom) !!]", nullptr},
+      {"another denomination out", {{"5", "uatom"}}, {{"5", "stake"}}, mismatch + "stake) !!]", nullptr},
+      {"a denomination in only", {{"5", "uatom"}, {"5", "stake"}}, {{"5", "uatom"}}, mismatch + "stake) !!]", nullptr},
+      {"a denomination out only", {{"5", "uatom"}}, {{"5", "uatom"}, {"1", ibc}}, mismatch + ibc + ") !!]", nullptr},
+      {"case counts", {{"5", "uatom"}}, {{"5", "UATOM"}}, mismatch + "UATOM) !!]", nullptr},
+      {"two denominations crossed", {{"5", "uatom"}, {"7", "stake"}}, {{"7", "uatom"}, {"5", "stake"}},
+       mismatch + "stake) !!]", nullptr},
+      {"off by one past a carry", {{"99999999999999999999", "uatom"}, {"1", "uatom"}},
+       {{"100000000000000000001", "uatom"}}, mismatch + "uatom) !!]", nullptr},
+      {"inputs beyond 256 bits", {{kMax256, "uatom"}, {"1", "uatom"}}, {{kMax256, "uatom"}, {"1", "uatom"}},
+       "MakeMsgMultiMsgSend:536[sum of value.inputs coins(uatom) does not fit 256 bits !!]", nullptr},
+      {"outputs beyond 256 bits", {{kMax256, "uatom"}}, {{kMax256, "uatom"}, {"1", "uatom"}},
+       "MakeMsgMultiMsgSend:536[sum of value.outputs coins(uatom) does not fit 256 bits !!]", nullptr},
+      // Signed, as before.
+      {"one to one", {{"5", "uatom"}}, {{"5", "uatom"}}, "",
+       "8baa59fa7fa94c13753479fd9e3312793c7905ecec15f355bef568e2e216b692"},
+      {"several, two denominations",
+       {{"3", "uatom"}, {"4", ibc}, {"4", "uatom"}, {"6", ibc}},
+       {{"10", ibc}, {"2", "uatom"}, {"5", "uatom"}},
+       "",
+       "4fed3f7e4a5665e558d345f7110fdded3161c5cc0725913369e790e4b31f49c1"},
+      {"past a carry", {{"99999999999999999999", "uatom"}, {"1", "uatom"}}, {{"100000000000000000000", "uatom"}}, "",
+       "98176dcbd07ee24bac33499426061c5112e1320172215d2644353cb300aff5f3"},
+      {"up to 2^256 - 1 exactly", {{half, "uatom"}, {halfLess1, "uatom"}, {"7", "stake"}},
+       {{"1", "uatom"}, {"7", "stake"}, {maxLess1, "uatom"}}, "",
+       "5d299cb109ddc987fd2718f5d2f1764a9e7272eda25eb95055d2d894c160b5c4"},
+      {"2^256 - 1 each way", {{kMax256, "uatom"}, {kMax256, ibc}}, {{kMax256, ibc}, {kMax256, "uatom"}}, "",
+       "ea91c6006a85886f691d4ec124ffdc418bbab061db55cdc4298ea9d1d916ddda"},
+  };
+  for (const auto& c : cases) {
+    const Reply r = MultiSend(c.inputs, c.outputs);
+    if (!c.refusal.empty()) {
+      ExpectRefused(r, c.refusal + chain, c.what);
+      continue;
+    }
+    ASSERT_EQ(r.rc, 0) << c.what << "\n" << reqt::Compact(r.envelope);
+    EXPECT_EQ(Sha256Hex(r.ret["tx"].asString()), c.txSha256) << c.what;
+  }
 }
 
 // Where each destination of BaseTx stands, and the refusal that names it.
