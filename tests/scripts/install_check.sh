@@ -3,9 +3,10 @@
 # Checks the package that BUILD_DIR installed into PREFIX: nothing written
 # outside the prefix, the library's SONAME, no build path and no empty entry
 # in the run path of any installed binary, each installed header compiling
-# on its own as C99 and as C++, and the installed tolvaris-run loading an
-# installed add-on. (Programs built against the package, with pkg-config
-# and with find_package(tolvaris), are the examples' test.)
+# on its own as C99 and as C++, the documents (README.md, every docs/*.md
+# and the Javadoc) in share/doc/tolvaris, and the installed tolvaris-run
+# loading an installed add-on. (Programs built against the package, with pkg-config and with
+# find_package(tolvaris), are the examples' test.)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -41,6 +42,18 @@ for h in "$prefix"/include/tolvaris/*.h; do
     c++ -std=c++11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c++ - ||
     fail "$name does not compile alone as C++"
 done
+
+# The documents, as in the source tree; the folder's scripts are no documents.
+doc=$prefix/share/doc/tolvaris
+for f in "$src/README.md" "$src"/docs/*.md; do
+  [ -f "$doc/$(basename "$f")" ] || fail "no share/doc/tolvaris/$(basename "$f")"
+  cmp -s "$f" "$doc/$(basename "$f")" || fail "share/doc/tolvaris/$(basename "$f") differs from the source tree's"
+done
+for f in reference.md conventions.md java/index.html java/com/morvane/keystrand/JniWrapper.html; do
+  [ -f "$doc/$f" ] || fail "no share/doc/tolvaris/$f"
+done
+scripts=$(find "$prefix/share/doc" -name '*.py')
+[ -z "$scripts" ] || fail "scripts installed as documents: $scripts"
 
 # The installed host program and an installed add-on.
 out=$(printf '%s\n' \
