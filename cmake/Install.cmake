@@ -4,6 +4,8 @@
 #   lib/quenmod-<tag>.so                   the add-ons, next to the core
 #   bin/tolvaris-run                       the host program
 #   share/java/tolvaris-java.jar           the Java classes (natives: lib/)
+#   share/doc/tolvaris/                    README.md and docs/*.md
+#   share/doc/tolvaris/java/               the Javadoc (index.html)
 #   lib/pkgconfig/tolvaris.pc, lib/cmake/tolvaris/  pkg-config and CMake package
 # Installed binaries find the installed core through a RUNPATH relative to
 # their own place; no build folder is named in them.
@@ -46,6 +48,18 @@ endforeach()
 if(TARGET tolvaris_java)
   install_jar(tolvaris_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 endif()
+
+# The documents: every docs/*.md (a new one is picked up at the next build),
+# not the folder's scripts. The host program's usage names the installed
+# reference from its own place, so the relative path is compiled in.
+set(TV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tolvaris)
+file(GLOB TV_DOCUMENTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${TV_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
+if(TARGET tolvaris_javadoc)
+  install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
+endif()
+file(RELATIVE_PATH TV_BIN_TO_DOC ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/doc/tolvaris)
+target_compile_definitions(tolvaris-run_objects PRIVATE TOLVARIS_RUN_BIN_TO_DOC="${TV_BIN_TO_DOC}")
 
 # Both files locate the prefix from their own place, so an install under
 # another --prefix (or a copied tree) still finds its library.

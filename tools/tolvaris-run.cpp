@@ -3,15 +3,19 @@
 // otherwise it sends every non-blank line of standard input, in one process,
 // so add-ons registered by "AddModule" stay registered for later lines.
 // Exits 1 when any request failed, 2 when a result could not be had or the
-// command line is wrong. "-h" and "--help" print the usage; any other
-// argument beginning with "-" is refused, since no request begins with one.
+// command line is wrong. "-h" and "--help" print the usage, which names the
+// reference (the installed one beside the program, or the source tree's);
+// any other argument beginning with "-" is refused, since no request begins
+// with one.
 // Reading a terminal, it first says on standard error what it waits for.
 // Standard output carries the envelopes alone: what the library or an add-on
 // prints while a request runs (the sample add-on's self-test report) goes to
 // standard error.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -20,7 +24,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kUsageHead[] =
     "usage: tolvaris-run [REQUEST]\n"
     "       tolvaris-run -h | --help\n"
     "\n"
@@ -38,9 +42,45 @@ constexpr char kUsage[] =
     "system's library search looks for it by name (LD_LIBRARY_PATH, the folder\n"
     "of libtolvaris.so, the system's folders).\n"
     "\n"
+    "Every action of the core and of the add-ons, with its members, replies and\n"
+    "refusals, is in the reference:\n"
+    "  ";
+constexpr char kUsageTail[] =
+    "\n"
+    "\n"
     "Exit status: 0 when every request succeeded, 1 when a request failed (its\n"
     "envelope says why), 2 for a wrong command line or a request that gave no\n"
     "result envelope.\n";
+
+// The folder of the installed documents relative to the installed program's
+// (cmake/Install.cmake).
+#ifndef TOLVARIS_RUN_BIN_TO_DOC
+#define TOLVARIS_RUN_BIN_TO_DOC "../share/doc/tolvaris"
+#endif
+
+// The reference the usage names: the installed one, found from this
+// program's own place, so that an install under any prefix (or a copied
+// tree) names its own copy; where there is none (the build tree), the
+// source tree's.
+std::string ReferencePlace() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = '\0';
+    std::string path(exe);
+    path.erase(path.rfind('/') + 1);
+    path += TOLVARIS_RUN_BIN_TO_DOC "/reference.md";
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr && access(resolved, R_OK) == 0) return resolved;
+  }
+  return "docs/reference.md in the source tree";
+}
+
+void PrintUsage(FILE* to) {
+  std::fputs(kUsageHead, to);
+  std::fputs(ReferencePlace().c_str(), to);
+  std::fputs(kUsageTail, to);
+}
 
 constexpr char kTerminalHint[] =
     "tolvaris-run: reading one JSON request per line from standard input until\n"
@@ -50,11 +90,11 @@ constexpr char kTerminalHint[] =
 // usage on standard error.
 int Usage(bool asked, const char* refused = nullptr) {
   if (asked) {
-    std::fputs(kUsage, stdout);
+    PrintUsage(stdout);
     return 0;
   }
   if (refused != nullptr) std::fprintf(stderr, "tolvaris-run: unknown option %s\n", refused);
-  std::fputs(kUsage, stderr);
+  PrintUsage(stderr);
   return 2;
 }
 

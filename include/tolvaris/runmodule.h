@@ -3,10 +3,13 @@
 
 #include "tolvaris/export.h"
 
-/* The JSON command interface. docs/reference.md in the source tree lists
- * every action of the core and of the add-ons with its members, replies and
- * refusals; docs/conventions.md gives the units, byte orders and name
- * tables. tolvaris-run sends requests from a shell. */
+/* The JSON command interface. The reference lists every action of the core
+ * and of the add-ons with its members, replies and refusals, and the
+ * conventions give the units, byte orders and name tables: installed, as
+ * <prefix>/share/doc/tolvaris/reference.md and conventions.md (the Javadoc
+ * in java/ beside them); in the source tree, as docs/reference.md and
+ * docs/conventions.md. tolvaris-run sends requests from a shell; its
+ * --help names the reference it belongs with. */
 
 /* Runs one JSON request {"action":..., "addon":..., "args":{...}}: a built-in
  * action, or a coin action forwarded to the add-on registered under "addon"

@@ -466,6 +466,10 @@ TOLVARIS_API uint32_t GetSlip44Index(uint32_t code);
  * the Bitcoin-family add-on quenmod-btc is loaded by its bare file name
  * (the copy beside libtolvaris.so, found through its run path, or the
  * system's), then sent "GenAddr" with the description as its "addrinfo".
+ * Members that stand for bytes, the keys under "pubs" among them, are "0x"
+ * followed by hex digits; any other text stands for its own characters
+ * ("02ab..." without "0x" is 66 bytes of text, no key, and the add-on
+ * refuses it).
  *
  * Returns: 0 on success; 1 (nothing written) for a code other than the two
  *          below, a null pointer, an addrinfo that is not one JSON value, a
@@ -473,7 +477,8 @@ TOLVARIS_API uint32_t GetSlip44Index(uint32_t code);
  * In:      code:     TOLVARIS_COIN_BTC (main network) or TOLVARIS_COIN_BTC
  *                    + TOLVARIS_COIN_TESTNET (test network).
  *          addrinfo: the add-on's "addrinfo" as JSON text, for instance
- *                    {"pubs":[{"pub":"02..."}],"addr_type":"P2WPKH"}.
+ *                    {"pubs":[{"pub":"0x02..."}],"addr_type":"P2WPKH"} (a
+ *                    compressed key: "0x" and 66 hex digits).
  * Out:     out:      the address text (no NUL), or, when the reply holds no
  *                    address, the whole reply envelope.
  * In/Out:  outLen:   the capacity of out on entry, the output's length on
@@ -487,7 +492,9 @@ TOLVARIS_API int GenAddr(uint32_t code, const char* addrinfo, unsigned char* out
  * Returns: 0 on success; 1 (nothing written) as for GenAddr, or when isText
  *          is null.
  * In:      code:   TOLVARIS_COIN_BTC, with or without TOLVARIS_COIN_TESTNET.
- *          txinfo: the add-on's "txinfo" as JSON text.
+ *          txinfo: the add-on's "txinfo" as JSON text; its byte members
+ *                  (keys, transaction ids, scripts) are "0x" hex, as in
+ *                  "prehex":"0x4ce1...".
  * Out:     isText: 0 when out holds the raw transaction's bytes, 1 when the
  *                  reply held no raw transaction and out holds the whole
  *                  reply envelope.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "api/btc_drivers.h"
 #include "api/frame.h"
 #include "api/slip44.h"
 #include "command/actions.h"
@@ -271,7 +272,24 @@ class ParsedResult {
     return ValueText(ArgValue(ArgValue(*root, "return"), member), member);
   }
 
+  // The reason of a failed envelope: the add-ons write it in "return" ->
+  // "error", the core's own failure objects straight in "return".
+  DriverRefusal Refusal() const {
+    const json_value* root = tree_.root();
+    if (root == nullptr) return DriverRefusal();
+    const json_value& ret = ArgValue(*root, "return");
+    const json_value& error = ArgValue(ret, "error");
+    const json_value& holder = error.type == json_object ? error : ret;
+    return DriverRefusal{StringValue(ArgValue(holder, "err_code")), StringValue(ArgValue(holder, "err_msg"))};
+  }
+
  private:
+  // A string member as it stands (a NUL in it too: it only goes into a
+  // message); the empty text for any other value.
+  static SecureText StringValue(const json_value& v) {
+    return v.type == json_string ? SecureText(v.u.string.ptr, v.u.string.length) : SecureText();
+  }
+
   ParsedJson tree_;
 };
 
@@ -279,8 +297,10 @@ bool IsServedCode(uint32_t code) { return code == kCoinBTC || code == (kCoinBTC 
 
 // Registers the add-on, then runs `action` with the network of `code` and the
 // caller's description under `infoKey`. False when either request fails or
-// gives no text; otherwise `reply` holds the whole result text.
-bool RunBtcAction(uint32_t code, const char* action, const char* infoKey, const char* info, SecureText& reply) {
+// gives no text; otherwise `reply` holds the whole result text. When the
+// action's request fails, `refusal` holds the reason its reply gives.
+bool RunBtcAction(uint32_t code, const char* action, const char* infoKey, const char* info, SecureText& reply,
+                  DriverRefusal& refusal) {
   {
     ModuleResult added;
     if (RunModule(kAddBtcRequest, added.slot()) != 0) return false;
@@ -296,9 +316,12 @@ bool RunBtcAction(uint32_t code, const char* action, const char* infoKey, const 
   request.append("}}");
 
   ModuleResult result;
-  if (RunModule(request.c_str(), result.slot()) != 0 || result.text() == nullptr) return false;
+  const int rc = RunModule(request.c_str(), result.slot());
+  if (result.text() == nullptr) return false;
   reply.assign(result.text());
-  return true;
+  if (rc == 0) return true;
+  refusal = ParsedResult(reply).Refusal();
+  return false;
 }
 
 // Copies the output when the caller's capacity holds it; nothing is written
@@ -318,23 +341,37 @@ bool IsOneJsonValue(const char* text) { return IsStrictJson(std::string_view(tex
 }  // namespace
 
 int GenAddr(uint32_t code, const char* addrinfo, unsigned char* out, uint32_t* outLen) {
+  DriverRefusal dropped;
+  return GenAddrWithRefusal(code, addrinfo, out, outLen, dropped);
+}
+
+int GenRawTx(uint32_t code, const char* txinfo, uint32_t* isText, unsigned char* out, uint32_t* outLen) {
+  DriverRefusal dropped;
+  return GenRawTxWithRefusal(code, txinfo, isText, out, outLen, dropped);
+}
+
+int GenAddrWithRefusal(uint32_t code, const char* addrinfo, unsigned char* out, uint32_t* outLen,
+                       DriverRefusal& refusal) {
   return Unframed(1, [&] {
+    refusal = DriverRefusal();
     if (!IsServedCode(code) || addrinfo == nullptr || out == nullptr || outLen == nullptr) return 1;
     if (!IsOneJsonValue(addrinfo)) return 1;
     SecureText reply;
-    if (!RunBtcAction(code, "GenAddr", "addrinfo", addrinfo, reply)) return 1;
+    if (!RunBtcAction(code, "GenAddr", "addrinfo", addrinfo, reply, refusal)) return 1;
     const SecureText addr = ParsedResult(reply).ReturnMember("addr");
     const SecureText& output = addr.empty() ? reply : addr;
     return CopyOut(output.data(), output.size(), out, outLen) ? 0 : 1;
   });
 }
 
-int GenRawTx(uint32_t code, const char* txinfo, uint32_t* isText, unsigned char* out, uint32_t* outLen) {
+int GenRawTxWithRefusal(uint32_t code, const char* txinfo, uint32_t* isText, unsigned char* out, uint32_t* outLen,
+                        DriverRefusal& refusal) {
   return Unframed(1, [&] {
+    refusal = DriverRefusal();
     if (!IsServedCode(code) || txinfo == nullptr || isText == nullptr || outLen == nullptr) return 1;
     if (!IsOneJsonValue(txinfo)) return 1;
     SecureText reply;
-    if (!RunBtcAction(code, "GenTx", "txinfo", txinfo, reply)) return 1;
+    if (!RunBtcAction(code, "GenTx", "txinfo", txinfo, reply, refusal)) return 1;
     SecureBytes raw;
     {
       const SecureText hex = ParsedResult(reply).ReturnMember("rawtx");

@@ -3,7 +3,9 @@
 #include <com_morvane_keystrand_JniWrapper.h>
 
 #include <cstring>
+#include <string_view>
 
+#include "api/btc_drivers.h"
 #include "jni/jni_frame.h"
 #include "tolvaris/runmodule.h"
 #include "tolvaris/unprefixed.h"
@@ -16,6 +18,43 @@ constexpr int kRunModule = 1039;
 constexpr int kNoCode = 0;
 
 constexpr uint32_t kAddressCapacity = 128;
+
+constexpr char kAddressFailed[] = "Generating address failed.";
+constexpr char kTransactionFailed[] = "Raw transaction generating failed.";
+
+// Appends the text with every control character (a line break above all) as
+// a space: the reason stays on the message's line, and the trail keeps the
+// line after it.
+void AppendOnOneLine(SecureText& out, std::string_view text) {
+  for (char c : text) out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c);
+}
+
+// "<failed>: <err_msg> (err_code <err_code>)", or `failed` alone when the
+// request gave no reason.
+SecureText RefusedMessage(std::string_view failed, const DriverRefusal& refusal) {
+  SecureText text(failed);
+  if (refusal.message.empty()) return text;
+  text.append(": ");
+  AppendOnOneLine(text, refusal.message);
+  if (!refusal.code.empty()) {
+    text.append(" (err_code ");
+    AppendOnOneLine(text, refusal.code);
+    text.push_back(')');
+  }
+  return text;
+}
+
+// Runs one driver call, `fn(refusal)` returning 0 on success. A request the
+// add-on refused fails the frame with its reason at once, so that message,
+// not the caller's own (a size query's "Buffer length setting failed."), is
+// the one thrown: the frame keeps the first.
+template <class Fn>
+int RunDriver(JniFrame& f, std::string_view failed, Fn&& fn) {
+  DriverRefusal refusal;
+  const int rc = fn(refusal);
+  if (rc != 0 && !refusal.message.empty()) f.Fail(RefusedMessage(failed, refusal));
+  return rc;
+}
 
 // A RunModule reply: wiped and released with FreeMem when it dies (replies
 // echo their arguments, private keys included).
@@ -48,8 +87,11 @@ JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_GenAddr(JNIEnv* 
     if (!f.Text(addrInfo, info)) return nullptr;
     unsigned char addr[kAddressCapacity] = {0};
     uint32_t len = kAddressCapacity;
-    if (!f.Call("Generating address failed.",
-                [&] { return GenAddr(static_cast<uint32_t>(coinCode), InText(info), addr, &len); }))
+    if (!f.Call(kAddressFailed, [&] {
+          return RunDriver(f, kAddressFailed, [&](DriverRefusal& refusal) {
+            return GenAddrWithRefusal(static_cast<uint32_t>(coinCode), InText(info), addr, &len, refusal);
+          });
+        }))
       return nullptr;
     return f.NewText(reinterpret_cast<const char*>(addr), len);
   });
@@ -62,8 +104,10 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenRawTransactio
     SecureBytes raw;
     uint32_t kind = 1;
     if (!f.Text(txInfo, info)) return nullptr;
-    if (!f.Sized<uint32_t>(raw, "Raw transaction generating failed.", [&](unsigned char* out, uint32_t* len) {
-          return GenRawTx(static_cast<uint32_t>(coinCode), InText(info), &kind, out, len);
+    if (!f.Sized<uint32_t>(raw, kTransactionFailed, [&](unsigned char* out, uint32_t* len) {
+          return RunDriver(f, kTransactionFailed, [&](DriverRefusal& refusal) {
+            return GenRawTxWithRefusal(static_cast<uint32_t>(coinCode), InText(info), &kind, out, len, refusal);
+          });
         }))
       return nullptr;
     jobject made = nullptr;

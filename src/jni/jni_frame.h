@@ -66,7 +66,8 @@ inline constexpr char kInternal[] = "Native internal failure.";
 // an exception quotes is always this native's own: empty when the native
 // failed before it reached the library (a null argument, an overlong AES key,
 // an unknown mode name) or when its library call opens no trail (the address
-// and raw transaction drivers), never the text an earlier call left.
+// and raw transaction drivers, whose add-on may leave the trail of its own
+// calls of the library), never the text an earlier call left.
 class JniFrame {
  public:
   JniFrame(JNIEnv* env, int code);

@@ -2,8 +2,10 @@
 # run_harness.sh LIBTOLVARIS ADDON JAVA CLASSPATH VECTORS MODE [LIBASAN]
 # Runs the JNI harness against a private copy of the library with the test
 # add-on beside it, under the JVM's JNI checks. MODE "all" runs every check,
-# "low-memory" the calls whose result cannot fit a small heap. With LIBASAN
-# (the sanitizer build) the runtime is preloaded into the JVM, which handles
+# "low-memory" the calls whose result cannot fit a small heap, "btc-addon"
+# the drivers against ADDON being the Bitcoin-family add-on. With LIBASAN
+# (the sanitizer build: its runtime and the C++ runtime, a list for
+# LD_PRELOAD) the runtimes are preloaded into the JVM, which handles
 # its own SEGVs and keeps memory to the end, and the harness loads the add-on
 # by path first: under the sanitizer a bare-name load misses the library's
 # run path.

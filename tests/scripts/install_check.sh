@@ -3,9 +3,11 @@
 # Checks the package that BUILD_DIR installed into PREFIX: nothing written
 # outside the prefix, the library's SONAME, no build path and no empty entry
 # in the run path of any installed binary, each installed header compiling
-# on its own as C99 and as C++, and the installed tolvaris-run loading an
-# installed add-on. (Programs built against the package, with pkg-config
-# and with find_package(tolvaris), are the examples' test.)
+# on its own as C99 and as C++, the documents (README.md, every docs/*.md
+# and the Javadoc) in share/doc/tolvaris, the installed tolvaris-run naming
+# the installed reference wherever the tree lies, and loading an installed
+# add-on. (Programs built against the package, with pkg-config and with
+# find_package(tolvaris), are the examples' test.)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -41,6 +43,27 @@ for h in "$prefix"/include/tolvaris/*.h; do
     c++ -std=c++11 -Wall -Wextra -Werror -pedantic -fsyntax-only -I"$prefix/include" -x c++ - ||
     fail "$name does not compile alone as C++"
 done
+
+# The documents, as in the source tree; the folder's scripts are no documents.
+doc=$prefix/share/doc/tolvaris
+for f in "$src/README.md" "$src"/docs/*.md; do
+  [ -f "$doc/$(basename "$f")" ] || fail "no share/doc/tolvaris/$(basename "$f")"
+  cmp -s "$f" "$doc/$(basename "$f")" || fail "share/doc/tolvaris/$(basename "$f") differs from the source tree's"
+done
+for f in reference.md conventions.md java/index.html java/com/morvane/keystrand/JniWrapper.html; do
+  [ -f "$doc/$f" ] || fail "no share/doc/tolvaris/$f"
+done
+scripts=$(find "$prefix/share/doc" -name '*.py')
+[ -z "$scripts" ] || fail "scripts installed as documents: $scripts"
+
+# The usage names the reference of the tree the program lies in: the
+# installed one, and a copied tree's own.
+says_reference() {
+  "$1/bin/tolvaris-run" --help | grep -qxF "  $(cd "$1" && pwd -P)/share/doc/tolvaris/reference.md"
+}
+says_reference "$prefix" || fail "tolvaris-run --help does not name $doc/reference.md"
+cp -a "$prefix" "$top/moved"
+says_reference "$top/moved" || fail "a copied tree's tolvaris-run --help does not name its own reference"
 
 # The installed host program and an installed add-on.
 out=$(printf '%s\n' \

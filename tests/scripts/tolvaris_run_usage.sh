@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tolvaris_run_usage.sh TOLVARIS_RUN
 # The host program's command line: -h and --help print the usage on standard
-# output and exit 0; any other argument beginning with "-", or more than one
+# output and exit 0, naming the source tree's reference (the program runs
+# from the build tree); any other argument beginning with "-", or more than one
 # argument, is refused with the usage on standard error and exit status 2,
 # and sends nothing. A request, as the argument or as a line of standard
 # input (even one reading "--help"), goes to the library as before.
@@ -33,6 +34,9 @@ for opt in -h --help; do
   for says in 'standard input' 'AddModule' 'quenmod-<tag>.so' 'Exit status: 0' ' 1 when' ' 2 for'; do
     grep -qF -- "$says" "$top/out" || fail "$opt: the usage does not tell '$says'"
   done
+  # Run from the build tree, where no installed reference lies beside it.
+  grep -qxF -- '  docs/reference.md in the source tree' "$top/out" ||
+    fail "$opt: the usage does not name the source tree's reference"
   help_text=$out
 done
 

@@ -59,14 +59,23 @@ public final class JniWrapper {
      * Bitcoin-family add-on ({@code quenmod-btc.so}, which must lie beside
      * libtolvaris.so or on the system's library path).
      *
+     * <p>Members that stand for bytes, the keys under "pubs" among them, are
+     * {@code "0x"} followed by hex digits. Any other text stands for its own
+     * characters: {@code "02ab..."} without {@code "0x"} is 66 bytes of text,
+     * no key, and the add-on refuses it.
+     *
      * @param coinCode 0 for Bitcoin's main network, {@code 0x0F000000} for
      *     its test network; no other coin is served
      * @param addrInfo the add-on's "addrinfo" as JSON text, for instance
-     *     {@code {"pubs":[{"pub":"02..."}],"addr_type":"P2WPKH"}}
+     *     {@code {"pubs":[{"pub":"0x02..."}],"addr_type":"P2WPKH"}} (a
+     *     compressed key: {@code "0x"} and 66 hex digits)
      * @return the address
      * @throws GenerateAddressFailException for another coin code, a null
      *     or malformed description, an add-on that cannot be loaded, or a
-     *     request the add-on refuses
+     *     request the add-on refuses; for a refusal, the line of what failed
+     *     reads {@code "Generating address failed.: " + err_msg + " (err_code "
+     *     + err_code + ")"}, with the "err_msg" and "err_code" of the add-on's
+     *     reply (line breaks in them written as spaces)
      */
     public static native String GenAddr(int coinCode, String addrInfo) throws GenerateAddressFailException;
 
@@ -180,13 +189,18 @@ public final class JniWrapper {
      *
      * @param coinCode 0 for Bitcoin's main network, {@code 0x0F000000} for
      *     its test network
-     * @param txInfo the add-on's "txinfo" as JSON text
+     * @param txInfo the add-on's "txinfo" as JSON text; its byte members
+     *     (keys, transaction ids, scripts) are {@code "0x"} hex, as in
+     *     {@code "prehex":"0x4ce1..."}
      * @return the raw transaction's bytes (kind {@link RawTransaction#RAW}),
      *     or, when the reply held none, the reply envelope as UTF-8 bytes
      *     (kind {@link RawTransaction#TEXT})
      * @throws GenerateTransactionFailException for another coin code, a null
      *     or malformed description, an add-on that cannot be loaded, or a
-     *     transaction the add-on refuses
+     *     transaction the add-on refuses; for a refusal, the line of what
+     *     failed reads {@code "Raw transaction generating failed.: " + err_msg
+     *     + " (err_code " + err_code + ")"}, as for
+     *     {@link #GenAddr(int, String)}
      */
     public static native RawTransaction GenRawTransaction(int coinCode, String txInfo)
             throws GenerateTransactionFailException;

@@ -42,10 +42,12 @@ import javax.crypto.spec.SecretKeySpec;
  * failed check and ends with "N passed, N failed".
  *
  * Arguments: the vector folder (bip39-vectors.json, hd-vectors.json), and
- * "low-memory" to run only the calls whose result cannot fit the heap.
- * The library folder on java.library.path holds the test add-on quenmod-btc.so
- * beside libtolvaris.so; the property tv.addon, when set, names the add-on to
- * load by path before the drivers run.
+ * "low-memory" to run only the calls whose result cannot fit the heap, or
+ * "btc-addon" to run only the drivers against the Bitcoin-family add-on.
+ * The library folder on java.library.path holds quenmod-btc.so beside
+ * libtolvaris.so: the test add-on, or in "btc-addon" the add-on itself; the
+ * property tv.addon, when set, names the add-on to load by path before the
+ * drivers run.
  */
 public final class JniHarness {
     private static final String PREFIX = "\nOstrel Exception => ";
@@ -633,8 +635,9 @@ public final class JniHarness {
             expectOwnThrow("GenAddr for coin code " + code, GenerateAddressFailException.class,
                     "Generating address failed.", () -> JniWrapper.GenAddr(code, info));
         }
-        expectOwnThrow("GenAddr of a failing request", GenerateAddressFailException.class, "Generating address failed.",
-                () -> JniWrapper.GenAddr(0, "{\"fail\":true}"));
+        // The test add-on's refusal is the core's flat failure object, {"err_code":"1","err_msg":...}.
+        expectOwnThrow("GenAddr of a failing request", GenerateAddressFailException.class,
+                "Generating address failed.: GenAddr Error (err_code 1)", () -> JniWrapper.GenAddr(0, "{\"fail\":true}"));
         expectOwnThrow("GenAddr(..., null)", GenerateAddressFailException.class, "Parameter is null.",
                 () -> JniWrapper.GenAddr(0, null));
 
@@ -649,7 +652,8 @@ public final class JniHarness {
         check(text.getKind() == RawTransaction.TEXT && t.startsWith("{\"action\":\"GenTx\"")
                 && t.contains("\"result\":\"success\""), "GenRawTransaction without a raw transaction: " + t);
         expectOwnThrow("GenRawTransaction of a failing request", GenerateTransactionFailException.class,
-                "Buffer length setting failed.", () -> JniWrapper.GenRawTransaction(0, "{\"fail\":true}"));
+                "Raw transaction generating failed.: GetTx Error (err_code 1)",
+                () -> JniWrapper.GenRawTransaction(0, "{\"fail\":true}"));
         expectOwnThrow("GenRawTransaction for coin code 1", GenerateTransactionFailException.class,
                 "Buffer length setting failed.", () -> JniWrapper.GenRawTransaction(1, "{\"rawtx\":\"0x01\"}"));
         expectOwnThrow("GenRawTransaction(..., null)", GenerateTransactionFailException.class, "Parameter is null.",
@@ -660,6 +664,85 @@ public final class JniHarness {
         for (int[] s : slip) {
             checkEquals(JniWrapper.GetSlipIndex(s[0]), s[1], "GetSlipIndex(" + s[0] + ")");
         }
+    }
+
+    /** The generator point G, compressed, and its P2WPKH address on the main network. */
+    static final String G_PUB = "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
+    static final String G_P2WPKH = "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4";
+
+    /** A GenTx description: one P2WPKH input of 150000, paying `outputs`. */
+    static String txInfo(String outputs) {
+        return "{\"version\":\"0x02000000\",\"input\":[{\"prehex\":"
+                + "\"0x4ce18f49ba153a51bcda9bb80d7f978e3de6e81b5fc326f00465464530c052f4\",\"preidx\":\"1\","
+                + "\"prevalue\":\"150000\",\"prespub\":\"0x001450a2f5ed4c7c322161edb0efb700d89649f080d3\","
+                + "\"wallet\":{\"pri\":\"0x141f2101ecd818c8e443f9e083b65939537def16b33ce62f0f5533b6161bb26d\"}}],"
+                + "\"output\":[" + outputs + "]}";
+    }
+
+    /**
+     * The call throws `cls` for a request the add-on refused: the message's
+     * line is `failed`, ": ", the add-on's "err_msg" holding `reason`, and
+     * its "err_code"; the trail is the one line after it (the core's trail
+     * that the add-on's own calls of the library left, if any).
+     */
+    static void expectRefused(String what, Class<?> cls, String failed, String reason, Call call) {
+        String lead = PREFIX + failed + ": ";
+        String end = " (err_code 1000)\n";
+        try {
+            Object r = call.run();
+            check(false, what + ": no exception, returned " + describe(r));
+        } catch (Throwable t) {
+            String m = t.getMessage();
+            int lineEnd = m == null ? -1 : m.indexOf('\n', lead.length());
+            boolean shaped = m != null && t.getClass() == cls && m.startsWith(lead) && lineEnd >= 0
+                    && m.startsWith(end, lineEnd + 1 - end.length()) && m.indexOf('\n', lineEnd + 1) < 0;
+            check(shaped && m.substring(0, lineEnd).contains(reason), what + ": got " + t.getClass().getName() + " ["
+                    + m + "], want " + cls.getName() + " [" + lead + "..." + reason + "..." + end + "<trail>]");
+        }
+    }
+
+    /**
+     * The drivers against the Bitcoin-family add-on itself (the library
+     * folder holds it in place of the test add-on): the examples of the
+     * Javadoc work, and a refusal's exception names the add-on's reason.
+     */
+    static void btcAddon() throws Throwable {
+        String addon = System.getProperty("tv.addon");
+        if (addon != null) {
+            System.load(addon);
+        }
+        String example = "{\"pubs\":[{\"pub\":\"0x" + G_PUB + "\"}],\"addr_type\":\"P2WPKH\"}";
+        checkEquals(JniWrapper.GenAddr(0, example), G_P2WPKH, "GenAddr of the Javadoc's example");
+        // Without "0x" the key is text: 66 bytes, no point.
+        expectRefused("GenAddr of a key without 0x", GenerateAddressFailException.class, "Generating address failed.",
+                "GetPubs:322[pub is invalid(size is not 33 , 65)]",
+                () -> JniWrapper.GenAddr(0, example.replace("0x", "")));
+        expectRefused("GenAddr of a key that is no hex", GenerateAddressFailException.class,
+                "Generating address failed.", "[pub is not hex text !!]",
+                () -> JniWrapper.GenAddr(0x0F000000, example.replace("0x02", "0x0g")));
+
+        String pay = "{\"dest\":\"bc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnyra3f8\",\"value\":\"100000\"},"
+                + "{\"dest\":\"18MNH3xiSXsYNYxCvwQ6JouW2RkWwStSwy\",\"value\":\"49000\"}";
+        // The reference's GenTx example, signed deterministically.
+        String signed = "02000000000101f452c03045466504f026c35f1be8e63d8e977f0db89bdabc513a15ba498fe14c0100000000"
+                + "ffffffff02a08601000000000016001450a2f5ed4c7c322161edb0efb700d89649f080d368bf0000000000001976a914"
+                + "50a2f5ed4c7c322161edb0efb700d89649f080d388ac024830450221008325e27776ce14cb625b11c8893d6335d9cf80"
+                + "4a93f20d6f69a0be6a6e513e7d0220618e22990f5a7d713cfb76d050e8a223c96772315ecb8398c3dcb1c0db02149001"
+                + "2102fe17bf9bb1c29039a138bb68c0181709d973525eca023031764bbc9087aec3ce00000000";
+        RawTransaction raw = JniWrapper.GenRawTransaction(0, txInfo(pay));
+        checkEquals(raw.getKind(), RawTransaction.RAW, "GenRawTransaction of a signed transaction: kind");
+        checkBytes(raw.getBytes(), unhex(signed), "GenRawTransaction of a signed transaction");
+        expectRefused("GenRawTransaction paying more than its input", GenerateTransactionFailException.class,
+                "Raw transaction generating failed.",
+                "[sum of output value[200000] is over sum of input prevalue[150000] !!]",
+                () -> JniWrapper.GenRawTransaction(0, txInfo(
+                        "{\"dest\":\"bc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnyra3f8\",\"value\":\"200000\"}")));
+        // The add-on quotes the address, line break and all: on the message's
+        // line it is a space.
+        expectRefused("GenRawTransaction to an address with a line break", GenerateTransactionFailException.class,
+                "Raw transaction generating failed.", "[[1BvBMSEYstWetqTFn5Au4m4GFg7x JaNVN2] BCMGenBase58CheckDecode",
+                () -> JniWrapper.GenRawTransaction(0, txInfo(
+                        "{\"dest\":\"1BvBMSEYstWetqTFn5Au4m4GFg7x\\nJaNVN2\",\"value\":\"1000\"}")));
     }
 
     // ---- Stubs ---------------------------------------------------------------------
@@ -772,11 +855,19 @@ public final class JniHarness {
 
     @SuppressWarnings("unchecked")
     public static void main(String[] args) throws Throwable {
-        if (args.length > 1 && args[1].equals("low-memory")) {
+        String mode = args.length > 1 ? args[1] : "all";
+        if (!mode.equals("all")) {
             try {
-                lowMemory();
+                if (mode.equals("low-memory")) {
+                    lowMemory();
+                } else if (mode.equals("btc-addon")) {
+                    btcAddon();
+                } else {
+                    check(false, "unknown mode " + mode);
+                }
             } catch (Throwable t) {
                 check(false, "unexpected " + t);
+                t.printStackTrace(System.out);
             }
             System.out.println(passed.get() + " passed, " + failed.get() + " failed");
             System.exit(failed.get() == 0 ? 0 : 1);
