@@ -129,8 +129,17 @@ public final class JniWrapper {
      * taken as given: check it with {@link #CheckMnemonicValid(String)}
      * first.
      *
+     * <p>Neither text is normalised: their UTF-8 bytes are used as they are,
+     * so seeds already made stay the same. BIP39 asks for both in Unicode
+     * NFKD, and other BIP39 wallets normalise before they derive; for their
+     * seed from text that is not ASCII, pass
+     * {@code java.text.Normalizer.normalize(text, java.text.Normalizer.Form.NFKD)}.
+     * A passphrase "caf&eacute;" typed with U+00E9 gives another seed than its
+     * NFKD form "cafe" followed by U+0301.
+     *
      * @param mnemonic the mnemonic, not empty and not blanks only
-     * @param passphrase the passphrase, {@code ""} for none (not null)
+     * @param passphrase the passphrase, {@code ""} for none (not null), used
+     *     as given (not normalised)
      * @return the seed, 64 bytes
      * @throws ConvertMnemonicToSeedFailException when an argument is null,
      *     or the mnemonic is empty or blanks only (its seed anyone could
