@@ -20,6 +20,7 @@ constexpr bool kOpt = false;
 
 // The rows, in the order in which a "type" is matched. Unused member slots
 // stay zero (a null key ends the list).
+// clang-format off
 const TxType kTxTypes[] = {
     {"transfer", "MakeTxTransfer", MakeTxTransfer,
      {{"udc", Form::Udc, kOpt}, {"to", Form::A, kReq}, {"amount", Form::Amount, kReq}},
@@ -87,6 +88,7 @@ const TxType kTxTypes[] = {
      {{"udc", Form::N, kReq}, {"amount", Form::Amount, kReq}},
      "payload[udc,amount] is not support !!", 817, "burn error", 1001},
 };
+// clang-format on
 
 bool AllZeroDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;

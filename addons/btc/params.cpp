@@ -25,6 +25,7 @@ struct CoinRow {
 constexpr uint64_t kMaxMoney = 2100000000000000;  // 21 million coins of 10^8 units
 constexpr CoinLimits kWeightLimited = {kMaxMoney, 400000, true};
 
+// clang-format off
 const CoinRow kCoins[] = {
     {"btc", R"({"coin":"btc","hrplen":"3","bech32hrp":"bc1","bech32hrptest":"tb1","hashtype":"0x01000000"})",
      "bc1", "tb1", 34, 3, 0, kWeightLimited},
@@ -39,6 +40,7 @@ const CoinRow kCoins[] = {
      R"({"coin":"bsv","hrplen":12,"bech32hrp":"bitcoincash:","bech32hrptest":"bchtest:","hashtype":"0x41000000"})",
      "bitcoincash:", "bchtest:", 54, 12, 3, {kMaxMoney, 10000000, false}},
 };
+// clang-format on
 
 const CoinRow* FindCoin(const std::string& coin) {
   for (const CoinRow& row : kCoins)

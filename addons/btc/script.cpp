@@ -137,6 +137,7 @@ int KeyWitnessProgram(const Bytes& data, Bytes& value) { return MakeWitnessProgr
 int ScriptWitnessHash(const Bytes& data, Bytes& value) { return MakeWitnessHash(data, 0, value); }
 int ScriptWitnessProgram(const Bytes& data, Bytes& value) { return MakeWitnessProgram(data, 0, value); }
 
+// clang-format off
 const ScriptForm kP2PKH = {"IsP2PKHScriptPub", 661, "p2pkh script is invaild(format) !!", 669,
                            "p2pkh script is invaild(keyhash) !!", false, 25,
                            5, {{0, 0x76}, {1, 0xA9}, {2, 0x14}, {23, 0x88}, {24, 0xAC}}, 3, 20, Hash160Of};
@@ -155,6 +156,7 @@ const ScriptForm kP2SH_P2WSH = {"IsP2SH_P2WSHScriptPub", 743, "p2sh(p2wsh) scrip
 const ScriptForm kP2WSH = {"IsP2WSHScriptPub", 763, "p2wsh script is invaild(format) !!", 771,
                            "p2wsh script is invaild(scripthash) !!", true, 34,
                            2, {{0, 0x00}, {1, 0x20}}, 0, 34, ScriptWitnessProgram};
+// clang-format on
 
 // 0 when `script` has the form and carries the value computed from `data`;
 // otherwise the form or the value failure is recorded.

@@ -5,6 +5,7 @@
 // (RFC 6979 nonce with HMAC-SHA256 over the message's digest), computed
 // outside this library. Each key is followed by the same four pairs for the
 // P-256 key of RFC 6979 A.2.5 over the same message.
+// clang-format off
 const char* const ECDSATestVectors[kEcdsaVectorCount][kEcdsaFields] = {
     {"0", "0x8b8df11a85c863e2883d23ab4343e89c6823e6565c9bc1e97af5f4d386e807b2", "0x0219cf7a7beae687a6b57fe751febcf64f93c4aa89a6e9b6a680092735aad28149", "0xa4affb", "0", "0", "0x7ebc0894185e835df200d0bd0c6395e0b63d45a7a46faf21dd30abc0f7d72a10", "0x1840c9c112c8b1112919461c9adfd5f64b0a87f7cefd35a0242df9ec52a75372", "1"},
     {"0", "0x8b8df11a85c863e2883d23ab4343e89c6823e6565c9bc1e97af5f4d386e807b2", "0x0219cf7a7beae687a6b57fe751febcf64f93c4aa89a6e9b6a680092735aad28149", "0xa4affb", "0", "1", "0x7ebc0894185e835df200d0bd0c6395e0b63d45a7a46faf21dd30abc0f7d72a10", "0x00e7bf363eed374eeed6e6b9e365202a086fa454eee04b6a9b9ba464a07d8eedcf", "0"},
@@ -32,9 +33,11 @@ const char* const ECDSATestVectors[kEcdsaVectorCount][kEcdsaFields] = {
     {"1", "0xc9afa9d845ba75166b5c215767b1d6934e50c3db36e89b127b8a622b120f6721", "0x0360fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb6", "0x86a73c", "1", "1", "0x00953488381a89cac5bf603ad1c587e145fdcffbfd2182f171c194b3aef3d2f022", "0x0096de3fab7e2e3250f9885a426a9d943180b8a6bf5758b75b4d1512cb120ee85a", "1"},
     {"", "", "", "", "", "", "", "", ""},
 };
+// clang-format on
 
 // RFC 8032: TEST 1, 2, 3, 1024 and SHA(abc) of Ed25519, the four Ed25519ctx
 // tests and the Ed25519ph test.
+// clang-format off
 const char* const Ed25519TestVectors[kEd25519VectorCount][kEd25519Fields] = {
     {"0x9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60", "0xd75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a",
      "",
@@ -105,6 +108,7 @@ const char* const Ed25519TestVectors[kEd25519VectorCount][kEd25519Fields] = {
         "aaa10b8c61e636062aaad11c2a26083406"},
     {"", "", "", "", "", ""},
 };
+// clang-format on
 
 const char kTestBytes[] = "0x0076a04053bda0a88bda5177b86a15c3b29f559873";
 // RIPEMD-160, SHA-256, SHA-512 and Keccak-256 of the test bytes.

@@ -140,6 +140,7 @@ void AppendJsonEscaped(Out& out, std::string_view text) {
       continue;
     }
     switch (c) {
+      // clang-format off
       case '"': out.push_back('\\'); out.push_back('"'); break;
       case '\\': out.push_back('\\'); out.push_back('\\'); break;
       case '\b': out.push_back('\\'); out.push_back('b'); break;
@@ -147,6 +148,7 @@ void AppendJsonEscaped(Out& out, std::string_view text) {
       case '\n': out.push_back('\\'); out.push_back('n'); break;
       case '\r': out.push_back('\\'); out.push_back('r'); break;
       case '\t': out.push_back('\\'); out.push_back('t'); break;
+      // clang-format on
       default:
         if (u < 0x20) {
           out.push_back('\\'); out.push_back('u'); out.push_back('0'); out.push_back('0');

@@ -35,6 +35,7 @@ extern "C" int RunModule_ECHO(const char* action, const char* addon, const char*
   const std::string a = action;
   if (a == "EchoNull") return 0;
   if (a == "EchoNullFail") return 7;
+  // clang-format off
   if (a == "EchoEmpty") { *reply = Copy(""); return 0; }
   if (a == "EchoText") { *reply = Copy("plain \"text\"\n"); return 0; }
   if (a == "EchoDupKeys") { *reply = Copy(R"({"a":1,"a":2})"); return 0; }
@@ -42,6 +43,7 @@ extern "C" int RunModule_ECHO(const char* action, const char* addon, const char*
   if (a == "EchoIndented") { *reply = Copy("{\n  \"a\" : 1\r\n}"); return 0; }
   if (a == "EchoNotUtf8") { *reply = Copy("{\"a\":\"x\xff\"}"); return 0; }
   if (a == "EchoSurrogate") { *reply = Copy(R"({"a":"\udc00"})"); return 0; }
+  // clang-format on
   Json::Value v(Json::objectValue);
   v["action"] = action;
   v["addon"] = addon;

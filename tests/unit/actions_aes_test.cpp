@@ -59,6 +59,7 @@ TEST(GenAES, KnownValuesBothWays) {
 }
 
 TEST(GenAES, Replies) {
+  // clang-format off
   const Case cases[] = {
       // No mode and no padding: CBC with PKCS#7; an empty message is one block of padding.
       {"GenAES", R"({"isenc":"true","data":"abc","key":"0x000102030405060708090a0b0c0d0e0f","iv":"0x000102030405060708090a0b0c0d0e0f"})",
@@ -86,6 +87,7 @@ TEST(GenAES, Replies) {
       {"GenAES", R"({"data":"0x00112233445566778899aabbccddeeff","key":"0x000102030405060708090a0b0c0d0e0f","iv":"0x000102030405060708090a0b0c0d0e0f"})",
        R"({"err_code":"432","isenc":"","data":"0x00112233445566778899aabbccddeeff","key":"0x000102030405060708090a0b0c0d0e0f","iv":"0x000102030405060708090a0b0c0d0e0f","mode":"","pad":"","err_msg":"$ERR(GenAESDecrypt)[BCMGenAESDecrypt][AESDecrypt:113<-BCMGenAESDecrypt:774][(bc-module AESDecrypt error)]"})"},
   };
+  // clang-format on
   rtt::ExpectReplies(cases);
 }
 
@@ -93,6 +95,7 @@ TEST(GenAES, Replies) {
 // tag on encryption, the plaintext back on decryption; "mode" is neither
 // used nor echoed.
 TEST(GenAESAuth, Replies) {
+  // clang-format off
   const Case cases[] = {
       {"GenAESAuth", R"({"isenc":"true","data":"","key":"0x000102030405060708090a0b0c0d0e0f","iv":"0x000102030405060708090a0b0c0d0e0f","taglen":"16"})",
        R"({"isenc":"true","data":"","key":"0x000102030405060708090a0b0c0d0e0f","iv":"0x000102030405060708090a0b0c0d0e0f","authdata":"","taglen":"16","encrypt":"0x106bbb741ebe4517d893f9dec72b4c8f"})"},
@@ -118,6 +121,7 @@ TEST(GenAESAuth, Replies) {
       {"GenAESAuth", R"({"isenc":"true","data":"","key":"0x000102030405060708090a0b0c0d0e0f","iv":"0x000102030405060708090a0b0c0d0e0f","taglen":"99999999999"})",
        R"({"err_code":"100","err_msg":"number is out of range"})"},
   };
+  // clang-format on
   rtt::ExpectReplies(cases);
 }
 

@@ -83,6 +83,7 @@ Json::Value BaseTx() {
   const std::string w = R"({"pri":")" + kPri + R"(","seq":"7","accnum":"42"})";
   const std::string coin = R"({"amount":"3","denom":"uatom"})";
   const std::string desc = R"({"details":"d","identity":"i","moniker":"m","security_contact":"s","website":"w"})";
+  // clang-format off
   return tvt::ParseJson(
       R"({"chainid":"cosmoshub-4","memo":"m","fee":{"gas":"200000","amount":"500","denom":"uatom"},"msgs":[)"
       R"({"type":"msgsend","wallet":)" + w + R"(,"value":{"amount":[)" + coin + R"(],"to_address":")" + kTo + R"("}},)"
@@ -101,6 +102,7 @@ Json::Value BaseTx() {
       R"("}},)"
       R"({"type":"msgwithdrawdelegationreward","wallet":)" + w + R"(,"value":{"amount":)" + coin +
       R"(,"validator_address":")" + kVal + R"("}}]})");
+  // clang-format on
 }
 
 // GenTx of BaseTx with the members at `paths` (under "txinfo") set to their
@@ -224,6 +226,7 @@ std::vector<NumberPlace> NumberPlaces() {
   auto built = [](const std::string& type, int line) {
     return BuilderChain("", type, line);
   };
+  // clang-format off
   std::vector<NumberPlace> places = {
       {"msgs.0.wallet.accnum", "GenerateATOMMSGSignature:289[wallet.accnum", sigTail, true},
       {"msgs.0.wallet.seq", "GenerateATOMMSGSignature:289[wallet.seq", sigTail, true},
@@ -234,6 +237,7 @@ std::vector<NumberPlace> NumberPlaces() {
       {"msgs.3.value.min_self_delegation", "MakeMsgEditValidator:662[value.min_self_delegation",
        built("msgeditvalidator", 947), false},
   };
+  // clang-format on
   for (const CoinPlace& c : CoinPlaces()) {
     places.push_back({c.path + ".amount", c.entry + ".amount", c.chainTail, false, false, true,
                       c.twin.empty() ? "" : c.twin + ".amount"});
@@ -420,6 +424,7 @@ TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
   const std::string maxLess1 = kMax256.substr(0, kMax256.size() - 1) + "4";
   const std::string half = "57896044618658097711785492504343953926634992332820282019728792003956564819968";  // 2^255
   const std::string halfLess1 = half.substr(0, half.size() - 1) + "7";
+  // clang-format off
   const struct {
     const char* what;
     std::vector<SentCoin> inputs, outputs;
@@ -458,6 +463,7 @@ TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
       {"2^256 - 1 each way", {{kMax256, "uatom"}, {kMax256, ibc}}, {{kMax256, ibc}, {kMax256, "uatom"}}, "",
        "ea91c6006a85886f691d4ec124ffdc418bbab061db55cdc4298ea9d1d916ddda"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Reply r = MultiSend(c.inputs, c.outputs);
     if (!c.refusal.empty()) {

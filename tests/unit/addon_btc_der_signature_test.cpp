@@ -16,7 +16,9 @@ using tvt::Unhex;
 // A 70-byte signature with 32-byte R and S, both top bits clear.
 const std::string kR = "1111111111111111111111111111111111111111111111111111111111111111";
 const std::string kS = "2222222222222222222222222222222222222222222222222222222222222222";
+// clang-format off
 const std::string kGood = "3044" "0220" + kR + "0220" + kS;
+// clang-format on
 
 TEST(BtcDerSignature, StrictShapeTable) {
   struct Case {
@@ -24,6 +26,7 @@ TEST(BtcDerSignature, StrictShapeTable) {
     bool strict;
     const char* why;
   };
+  // clang-format off
   const Case cases[] = {
       {kGood, true, "plain 32-byte R and S"},
       {"3045" "022100" "8" + kR.substr(1) + "0220" + kS, true, "R with its needed 0x00"},
@@ -46,20 +49,24 @@ TEST(BtcDerSignature, StrictShapeTable) {
       {"3044", false, "header only"},
       {"3049" "0225" "00" + kR + "1111" + "0220" + kS, false, "needlessly padded long R"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(IsStrictDerSignature(Unhex(c.hex)), c.strict) << c.why;
     Bytes r, s;
     EXPECT_EQ(SplitDerSignature(Unhex(c.hex), r, s), c.strict) << c.why;
   }
   // 73 bytes and more are never strict, whatever they hold.
+  // clang-format off
   const std::string r33 = "00" "8" + kR.substr(1);
   EXPECT_FALSE(IsStrictDerSignature(Unhex("3047" "0221" + r33 + "0222" "0000" + kS)));
+  // clang-format on
 }
 
 TEST(BtcDerSignature, EncoderWritesMinimalIntegers) {
   struct Case {
     std::string r, s, der;
   };
+  // clang-format off
   const Case cases[] = {
       {kR, kS, kGood},
       // The core hands back 33 bytes with a 0x00 in front of a set top bit.
@@ -70,6 +77,7 @@ TEST(BtcDerSignature, EncoderWritesMinimalIntegers) {
       {kR, "0000000000000000000000000000000000000000000000000000000000000001", "3025" "0220" + kR + "020101"},
       {"", "00", "3006" "020100" "020100"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Bytes der = EncodeDerSignature(Unhex(c.r), Unhex(c.s));
     EXPECT_EQ(tvt::Hex(der), c.der) << c.r;
@@ -85,6 +93,7 @@ TEST(BtcDerSignature, LowSReplacesAHighS) {
   struct Case {
     std::string s, low;
   };
+  // clang-format off
   const Case cases[] = {
       {kS, kS},                                   // already low
       {half, half},                               // n/2 itself is low
@@ -95,6 +104,7 @@ TEST(BtcDerSignature, LowSReplacesAHighS) {
       {"00" "ffeeeeeeeeeeeeeeeeeeeeeeeeeeeeeda99dcbd59e378f2aaec14d7bbf253030",  // n - S below 2^248
        "11111111111111111111111111111111111111111111111111111111111111"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Bytes sig = EncodeDerSignature(Unhex(kR), Unhex(c.s));
     const Bytes low = LowSDerSignature(sig);
@@ -104,7 +114,9 @@ TEST(BtcDerSignature, LowSReplacesAHighS) {
   // S = n or above has no low partner; a shape that is not strict stays as it is.
   const Bytes atN = EncodeDerSignature(Unhex(kR), Unhex(n));
   EXPECT_EQ(LowSDerSignature(atN), atN);
+  // clang-format off
   const Bytes padded = Unhex("3045" "022100" + kR + "0220" + kS);
+  // clang-format on
   EXPECT_EQ(LowSDerSignature(padded), padded);
 }
 

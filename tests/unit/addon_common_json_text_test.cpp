@@ -69,6 +69,7 @@ using tvt::JsoncppWrite;
 
 // The corners of jsoncpp's grammar, each accepted or refused as it does.
 TEST(AddonJsonReader, GrammarCornersAsJsoncpp) {
+  // clang-format off
   const std::vector<std::string> texts = {
       "", " ", "null", "true", "false", "nul", "tru", "fals", "truex", "nullnull", "NaN", "Infinity", "-Infinity",
       "+Infinity", "-I", "+I", "'a'", "\"a\"", "\"a", "\"\\", "\"\\\"", "\"a\\\"b\"",
@@ -92,6 +93,7 @@ TEST(AddonJsonReader, GrammarCornersAsJsoncpp) {
       // a byte order mark at the start only
       "\xEF\xBB\xBF{}", "\xEF\xBB\xBF", " \xEF\xBB\xBF{}", "\xEF\xBB{}",
   };
+  // clang-format on
   for (const std::string& text : texts) EXPECT_TRUE(ReadAlike(text));
 }
 
@@ -118,12 +120,14 @@ class TreeMaker {
   explicit TreeMaker(uint64_t seed) : rng_(seed) {}
 
   std::string Text() {
+    // clang-format off
     static const std::vector<std::string> kPieces = {
         "a", "Z", "0x1f", " ", "\"", "\\", "/", "\b", "\f", "\n", "\r", "\t", std::string(1, '\0'), "\x01", "\x1f",
         "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xef\xbf\xbf", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf", "\xf4\x90\x80\x80",
         "\xf7\xbf\xbf\xbf", "\xf8\x88", "\xff", "\x80", "\xbf\x41", "\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80",
         "\xc3", "\xe2\x82", "\xf0\x9f\x98", "\x7b\"k\":1\x7d", "141f2101ecd818c8e443f9e083b65939537def16b33ce62f",
     };
+    // clang-format on
     std::string s;
     const uint32_t n = rng_.Below(6);
     for (uint32_t i = 0; i < n; ++i) {
@@ -312,6 +316,7 @@ TEST(AddonJsonIo, ParseAndWriteAsJsoncpp) {
 // otherwise; without keeping, or writing by value, nothing changes; and
 // copies of the tree carry the texts along.
 TEST(AddonJsonIo, NumbersKeepTheTextTheyWereReadFrom) {
+  // clang-format off
   const struct {
     const char* number;
     bool json;  // a JSON number, written back as it stands
@@ -323,6 +328,7 @@ TEST(AddonJsonIo, NumbersKeepTheTextTheyWereReadFrom) {
       {"+5", false},   {"01", false},  {"-01", false}, {"1.", false}, {"-", false}, {"+.5", false}, {"00.5", false},
       {"1.e5", false}, {"-.5", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const std::string n = c.number;
     const std::string text = "{\"n\":" + n + ",\"a\":[" + n + ",{\"b\":" + n + "}]}";
@@ -365,8 +371,10 @@ TEST(AddonJsonIo, NumbersAsWrittenReadBackAlike) {
   TreeMaker maker(0x6e756d);
   tvt::TestRng& rng = maker.Rng();
   int keptTexts = 0;
+  // clang-format off
   static const char* const kNumbers[] = {"0.1", "-0", "1E+2", "1.50", "01", "+5", "1.", "-", "2e-7", "-0.0e-0",
                                          "123456789012345678901234567890", "9223372036854775808", "1e308"};
+  // clang-format on
   for (int i = 0; i < 3000; ++i) {
     std::string text = JsoncppWrite(maker.Tree(0), "");
     // Numbers in the places a value may stand.

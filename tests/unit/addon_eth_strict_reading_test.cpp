@@ -173,6 +173,7 @@ TEST_F(EthStrictReading, TyposAreRefusedByName) {
   const std::string rawtx = e["rawtx"].asString();
 
   const std::string chainRange = "is not a decimal number from 1 to 4294967295";
+  // clang-format off
   std::vector<Refusal> cases = {
       // One hex digit dropped from a text that stands for bytes.
       {"to of 39 digits", "GenTx", "", {{"txinfo.to", Quoted(to.substr(0, 41))}},
@@ -250,6 +251,7 @@ TEST_F(EthStrictReading, TyposAreRefusedByName) {
       {"etc main for chain 62, first step", "GenUnsignedTx", "etc", {{"txinfo.chainid", R"("62")"}},
        "txinfo[chainid] is not 61, the chain id of etc on main"},
   };
+  // clang-format on
 
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);

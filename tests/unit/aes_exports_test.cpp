@@ -96,6 +96,7 @@ TEST(AesExports, FailureCodesAndTrail) {
     const char* trail;
   };
   auto gcm = [](Args& a) { a.mode = 11; };
+  // clang-format off
   const Case cases[] = {
       {Fn::kEnc, [](Args& a) { a.nullIn = true; a.in.clear(); }, 64, 664,
        "[BCMGenAESEncrypt][BCMGenAESEncrypt:664][(param is NULL)]"},
@@ -166,6 +167,7 @@ TEST(AesExports, FailureCodesAndTrail) {
       {Fn::kDecAuth, [&](Args& a) { gcm(a); }, 64, 903,
        "[BCMGenAESDecryptAuth][AESDecryptAuth:248<-BCMGenAESDecryptAuth:903][(bc-vantrel AESDecryptAuth error)]"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trail);
     Args a;
@@ -184,11 +186,13 @@ TEST(AesExports, SizeQueriesUseTheKeyLengthAsUnit) {
     int tag;
     int needed;
   };
+  // clang-format off
   const Case cases[] = {
       {Fn::kEnc, 16, 20, 2, 0, 32},     {Fn::kEnc, 32, 20, 2, 0, 32},      {Fn::kEnc, 32, 40, 2, 0, 64},
       {Fn::kEnc, 16, 0, 9, 0, 16},      {Fn::kDec, 32, 48, 2, 0, 48},      {Fn::kEncAuth, 16, 20, 11, 16, 36},
       {Fn::kEncAuth, 32, 20, 11, 16, 36}, {Fn::kEncAuth, 32, 20, 11, 4, 24}, {Fn::kDecAuth, 16, 36, 11, 16, 36},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Args a;
     a.key = Bytes(c.keyLen, 1);

@@ -13,6 +13,7 @@ namespace {
 
 const std::string kLibrary = std::string(TV_OUT_DIR) + "/libtolvaris.so";
 
+// clang-format off
 const std::set<std::string> kBcmFamily = {
     // Frame, digest and the print no-ops.
     "BCMGetLastErr", "BCMGetVer", "BCMGetCurrentSystemEndian", "BCMSwapBytes", "BCMGenHashMessage",
@@ -36,7 +37,9 @@ const std::set<std::string> kBcmFamily = {
     // ECIES and ECDH.
     "BCMGenECIESEncrypt", "BCMGenECIESDecrypt", "BCMGenECDHKeyPair", "BCMGenECDHComputeShareKey",
 };
+// clang-format on
 
+// clang-format off
 const std::set<std::string> kUnprefixedFamily = {
     "SwapBytes", "GenEntropy", "ConvHexStrToByteArr", "ConvByteArrToHexStr", "GenBase64Encode", "GenBase64Decode",
     "GenBase58CheckEncode", "GenBase58CheckDecode", "GenXRPBase58CheckEncode", "GenXRPBase58CheckDecode",
@@ -48,10 +51,12 @@ const std::set<std::string> kUnprefixedFamily = {
     "PrintStr", "GetTxID", "MerVorlekTx", "ConvVorlekTxToRawTx", "GenAddSigData", "GenRedeems",
     "GetVorlekTxInputCount", "GetVorlekTxInputSigInfo", "GetSlip44Index", "GenAddr", "GenRawTx",
 };
+// clang-format on
 
 const std::set<std::string> kCommandInterface = {"RunModule", "FreeMem", "PrintHex", "PrintDec"};
 
 // The natives of com.morvane.keystrand.JniWrapper.
+// clang-format off
 const std::set<std::string> kJniNatives = {
     "GenAddr", "GenEntropy", "GenMnemonic", "CheckMnemonicValid", "CheckMnemonicWordValid",
     "ConvertMnemonicToSeed", "GenLeafNode", "GenCKD", "GenMasterNode", "GenRawTransaction", "GetSlipIndex",
@@ -60,6 +65,7 @@ const std::set<std::string> kJniNatives = {
     "ConvMasterMnemonicToSSSMnemonic", "ConvSSSMnemonicToMasterMnemonic", "RunModule", "GetVorlekTxInputCount",
     "GetVorlekTxInputSigInfo", "GenAddSigData", "ConvVorlekTxToRawTx", "GetTxID", "GenRedeems", "MergeVorlekTx",
 };
+// clang-format on
 constexpr char kJniPrefix[] = "Java_com_morvane_keystrand_JniWrapper_";
 
 // Names nm lists as defined dynamic symbols, version suffixes dropped.
@@ -96,6 +102,7 @@ TEST(ExportList, ExactlyTheInterfaceNames) {
 TEST(ExportList, AliasesAreTheSameFunction) {
   void* lib = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
+  // clang-format off
   const struct {
     const char* alias;
     const char* target;
@@ -106,6 +113,7 @@ TEST(ExportList, AliasesAreTheSameFunction) {
       {"GenRedeems", "GetTxID"},                 {"GetVorlekTxInputCount", "GetTxID"},
       {"GetVorlekTxInputSigInfo", "GetTxID"},
   };
+  // clang-format on
   for (const auto& a : aliases) {
     void* alias = dlsym(lib, a.alias);
     void* target = dlsym(lib, a.target);

@@ -52,11 +52,13 @@ TEST(Text, BytesToHexRoundTrip) {
 }
 
 TEST(Text, StrToInt) {
+  // clang-format off
   const struct {
     std::string in;
     int32_t out;
   } ok[] = {{"", 0},           {"0", 0},           {"0x1F", 31},        {"0x1f", 31},
             {"2147483647", 2147483647}, {"0x7fffffff", 2147483647}, {"00000000000000000012", 12}};
+  // clang-format on
   for (const auto& c : ok) EXPECT_EQ(StrToInt(c.in), c.out) << c.in;
   for (const char* big : {"2147483648", "0x80000000", "99999999999", "0xffffffffffffffffff"})
     EXPECT_THROW(StrToInt(big), std::out_of_range) << big;
@@ -158,8 +160,10 @@ TEST(Text, JsonEscape) {
 // every sequence of up to three bytes drawn from the bytes that matter, and
 // random strings.
 TEST(Text, Utf8RepairMatchesPython) {
+  // clang-format off
   const unsigned char kEdges[] = {0x00, 0x20, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2,
                                   0xdf, 0xe0, 0xe1, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff};
+  // clang-format on
   std::vector<std::string> texts;
   for (unsigned char a : kEdges) {
     texts.emplace_back(1, static_cast<char>(a));
@@ -247,11 +251,13 @@ TEST(JsonCheck, StrictValuesAndDuplicateKeys) {
   for (const char* good : {R"({"a":1,"b":[true,false,null,"x\u00e9\n"],"c":{"a":-1.5e+3}})", "[]", "{}",
                            " [1 , {} ] ", "\"s\"", "0", R"({"a":{"a":1},"b":{"a":2}})", "[[[[[]]]]]"})
     EXPECT_TRUE(IsStrictJson(good)) << good;
+  // clang-format off
   for (const char* bad : {"", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\"}", "{a:1}", "01", "1.", "-",
                           "[1] x", "'a'", "\"a\nb\"", "\"\\x\"", "\"\\u12\"", "{\"a\":1,\"a\":2}",
                           R"({"a":1,"\u0061":2})", "[1 2]", "nul", "{\"a\":1}}", "[}", "\"\xff\"", "\"a\xc3\"",
                           "\"\xed\xa0\x80\"", "{\"\xc0\x80\":1}", R"("\udc00")", R"("\ud800")", R"("\ud800x")",
                           R"("\ud800\u0041")", R"("\ud800\ud800")"})
+  // clang-format on
     EXPECT_FALSE(IsStrictJson(bad)) << bad;
   // Unicode text, raw or escaped, surrogate pairs included.
   for (const char* good : {"\"\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbd\"", R"("\ud83d\ude00\uffff\u0000")",

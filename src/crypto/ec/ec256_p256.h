@@ -86,6 +86,7 @@ inline constexpr u64 kTopWord = 0xffffffff00000001ULL;
 // One reduction step of the product (see P256Field::Step): q = w0, the
 // window w1..w4 gets q << 32, q >> 32 and q * kTopWord, w5 (zero before)
 // the carry. MULX leaves q in rdx, where it is shifted in place.
+// clang-format off
 #define P256_STEP(w0, w1, w2, w3, w4, w5) \
   "movq %[" #w0 "], %%rdx\n\t"            \
   "mulxq %[ktop], %[lo], %[hi]\n\t"       \
@@ -147,11 +148,13 @@ inline constexpr u64 kTopWord = 0xffffffff00000001ULL;
   "cmovcq %[hi], %[" #y1 "]\n\t"              \
   "cmovcq %[t], %[" #y2 "]\n\t"               \
   "cmovcq %[" #s "], %[" #y3 "]\n\t"
+// clang-format on
 
 // r = a b / 2^256 mod p. The six window registers rotate: after row i and
 // its step the window starts at x(i + 1).
 EC_INLINE void MulMulx(Fe& r, const Fe& a, const Fe& b) {
   u64 x0, x1, x2, x3, x4, x5, lo, hi, t, dx;
+  // clang-format off
   __asm__(
       "xorl %k[x5], %k[x5]\n\t"
       "movq 0(%[b]), %%rdx\n\t"
@@ -175,6 +178,7 @@ EC_INLINE void MulMulx(Fe& r, const Fe& a, const Fe& b) {
         [lo] "=&r"(lo), [hi] "=&r"(hi), [t] "=&r"(t), "=&d"(dx)
       : [a] "r"(a.v), [b] "r"(b.v), [ktop] "m"(kTopWord), "m"(a), "m"(b)
       : "cc");
+  // clang-format on
   r.v[0] = x4;
   r.v[1] = x5;
   r.v[2] = x0;

@@ -13,6 +13,7 @@
 
 namespace {
 
+// clang-format off
 constexpr uint64_t kRoundConst[24] = {
     0x0000000000000001ull, 0x0000000000008082ull, 0x800000000000808aull, 0x8000000080008000ull,
     0x000000000000808bull, 0x0000000080000001ull, 0x8000000080008081ull, 0x8000000000008009ull,
@@ -20,6 +21,7 @@ constexpr uint64_t kRoundConst[24] = {
     0x000000008000808bull, 0x800000000000008bull, 0x8000000000008089ull, 0x8000000000008003ull,
     0x8000000000008002ull, 0x8000000000000080ull, 0x000000000000800aull, 0x800000008000000aull,
     0x8000000080008081ull, 0x8000000000008080ull, 0x0000000080000001ull, 0x8000000080008008ull};
+// clang-format on
 
 // The pi walk from lane (1, 0): each lane index with the rho offset (the
 // triangular numbers mod 64) of the lane that moves into it.
@@ -118,11 +120,13 @@ void Rounds(uint64_t* a) {
       A##ma, A##me, A##mi, A##mo, A##mu, A##sa, A##se, A##si, A##so, A##su
 
 // Lane i of the state, in the order the names are declared.
+// clang-format off
 #define KECCAK_FOR_LANES(OP, A)                                                                                \
   OP(0, A##ba); OP(1, A##be); OP(2, A##bi); OP(3, A##bo); OP(4, A##bu); OP(5, A##ga); OP(6, A##ge);        \
   OP(7, A##gi); OP(8, A##go); OP(9, A##gu); OP(10, A##ka); OP(11, A##ke); OP(12, A##ki); OP(13, A##ko);    \
   OP(14, A##ku); OP(15, A##ma); OP(16, A##me); OP(17, A##mi); OP(18, A##mo); OP(19, A##mu); OP(20, A##sa); \
   OP(21, A##se); OP(22, A##si); OP(23, A##so); OP(24, A##su)
+// clang-format on
 
 // ---- Scalar lanes in memory -----------------------------------------------
 //
