@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,12 +48,13 @@ std::string KeyHash(const std::string& pubHex) {
 // each signed for by `wallet`) to one output.
 std::string Request(const char* action, const char* coin, const std::string& spent, const std::string& wallet,
                     int inputs) {
-  std::string req = std::string(R"({"action":")") + action + R"(","args":{"coin":")" + coin + R"(","txinfo":{"input":[)";
+  std::string req =
+      std::string(R"({"action":")") + action + R"(","args":{"coin":")" + coin + R"(","txinfo":{"input":[)";
   for (int i = 0; i < inputs; ++i) {
     unsigned char id[32] = {static_cast<unsigned char>(i), static_cast<unsigned char>(i >> 8), 0x5a};
     if (i != 0) req += ',';
-    req += R"({"prehex":")" + BytesToHex(id, sizeof id) + R"(","preidx":"0","prevalue":"10000","prespub":")" +
-           spent + R"(","wallet":)" + wallet + "}";
+    req += R"({"prehex":")" + BytesToHex(id, sizeof id) + R"(","preidx":"0","prevalue":"10000","prespub":")" + spent +
+           R"(","wallet":)" + wallet + "}";
   }
   req += R"(],"output":[{"dest":"1BgGZ9tcN4rm9KBzDn7KprQz87SZ26SAMH","value":"9000"}]}}})";
   return req;

@@ -9,11 +9,11 @@
 // (ours / ref).
 // TOLVARIS_BENCH_PORTABLE=1 measures our portable paths.
 #include <benchmark/benchmark.h>
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/crypto.h>
 #include <openssl/obj_mac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -31,10 +31,10 @@
 #include <vector>
 
 #include "crypto/cpu_features.h"
+#include "paired_runs.h"
 #include "tolvaris/bcm_ecies.h"
 #include "tolvaris/bcm_hd.h"
 #include "tolvaris/bcm_sign.h"
-#include "paired_runs.h"
 
 namespace {
 

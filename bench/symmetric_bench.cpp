@@ -48,15 +48,15 @@
 #include "crypto/aes/block_modes.h"
 #include "crypto/aes/cipher.h"
 #include "crypto/cpu_features.h"
+#include "paired_runs.h"
 #include "tolvaris/bcm_aes.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/bcm_kdf.h"
-#include "paired_runs.h"
 
 namespace {
 
 constexpr size_t kBig = 16384;
-const unsigned char kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const unsigned char kKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 const unsigned char kIv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
 std::vector<unsigned char> g_in(kBig + 64, 0x5c), g_out(kBig + 64), g_back(kBig + 64);
@@ -246,8 +246,8 @@ constexpr int kCcmNonceLen = 13;
 void OursCcm(benchmark::State& st, size_t n) {
   for (auto _ : st) {
     int len = static_cast<int>(g_out.size());
-    if (BCMGenAESEncryptAuth(g_in.data(), static_cast<uint32_t>(n), kKey, 32, kIv, kCcmNonceLen, kAesModeCcm,
-                             kCcmAad, sizeof kCcmAad, 16, g_out.data(), &len) != 0)
+    if (BCMGenAESEncryptAuth(g_in.data(), static_cast<uint32_t>(n), kKey, 32, kIv, kCcmNonceLen, kAesModeCcm, kCcmAad,
+                             sizeof kCcmAad, 16, g_out.data(), &len) != 0)
       st.SkipWithError("ccm");
     benchmark::DoNotOptimize(g_out.data());
   }
@@ -328,7 +328,8 @@ void OsslHmac(benchmark::State& st, size_t n) {
   Bytes(st, n);
 }
 
-const char kMnemonic[] = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+const char kMnemonic[] =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 const unsigned char kSalt[] = "mnemonicTREZOR";
 
 void OursPbkdf2(benchmark::State& st) {
@@ -357,11 +358,11 @@ void OsslPbkdf2(benchmark::State& st) {
   unsigned char salt[14];
   memcpy(salt, kSalt, sizeof salt);
   unsigned iterations = 2048;
-  const OSSL_PARAM params[] = {OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, password, sizeof kMnemonic - 1),
-                               OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt, sizeof salt),
-                               OSSL_PARAM_construct_uint(OSSL_KDF_PARAM_ITER, &iterations),
-                               OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-                               OSSL_PARAM_construct_end()};
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, password, sizeof kMnemonic - 1),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, salt, sizeof salt),
+      OSSL_PARAM_construct_uint(OSSL_KDF_PARAM_ITER, &iterations),
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
   OsslKdf(st, Ossl().pbkdf2, params, 64);
 }
 
@@ -392,8 +393,8 @@ void OsslScrypt(benchmark::State& st) {
 void SodiumScrypt(benchmark::State& st) {
   unsigned char out[32];
   for (auto _ : st) {
-    if (crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const uint8_t*>("password"), 8, kSalt, 14, 16384, 8,
-                                              1, out, 32) != 0)
+    if (crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const uint8_t*>("password"), 8, kSalt, 14, 16384, 8, 1,
+                                              out, 32) != 0)
       st.SkipWithError("scrypt");
     benchmark::DoNotOptimize(out);
   }
@@ -444,26 +445,30 @@ void RegisterRows() {
     const char* name;
     AesCase c;
   };
-  for (const AesRow& r : {AesRow{"aes256_gcm_16k", {kAesModeGcm, kBig, false}},
-                          AesRow{"aes256_gcm_1k", {kAesModeGcm, 1024, false}},
-                          AesRow{"aes256_gcm_64", {kAesModeGcm, 64, false}},
-                          AesRow{"aes256_gcm_dec_16k", {kAesModeGcm, kBig, true}},
-                          AesRow{"aes256_ctr_16k", {kAesModeCtr, kBig, false}},
-                          AesRow{"aes256_ctr_64", {kAesModeCtr, 64, false}},
-                          AesRow{"aes256_cbc_enc_16k", {kAesModeCbc, kBig, false}},
-                          AesRow{"aes256_cbc_dec_16k", {kAesModeCbc, kBig, true}}}) {
+  for (const AesRow& r :
+       {AesRow{"aes256_gcm_16k", {kAesModeGcm, kBig, false}}, AesRow{"aes256_gcm_1k", {kAesModeGcm, 1024, false}},
+        AesRow{"aes256_gcm_64", {kAesModeGcm, 64, false}}, AesRow{"aes256_gcm_dec_16k", {kAesModeGcm, kBig, true}},
+        AesRow{"aes256_ctr_16k", {kAesModeCtr, kBig, false}}, AesRow{"aes256_ctr_64", {kAesModeCtr, 64, false}},
+        AesRow{"aes256_cbc_enc_16k", {kAesModeCbc, kBig, false}},
+        AesRow{"aes256_cbc_dec_16k", {kAesModeCbc, kBig, true}}}) {
     const AesCase c = r.c;
-    Pair(r.name, c.n, [c](benchmark::State& st) { OursAes(st, c); }, [c](benchmark::State& st) { OsslAes(st, c); });
+    Pair(
+        r.name, c.n, [c](benchmark::State& st) { OursAes(st, c); }, [c](benchmark::State& st) { OsslAes(st, c); });
   }
-  Pair("aes256_cbc_enc_16k_ssse3", kBig, OursAesSsse3Only,
-       [](benchmark::State& st) { OsslAes(st, {kAesModeCbc, kBig, false}); });
-  for (const auto& [name, mode] : {std::pair{"aes256_gcm_16k_bulk", kAesModeGcm}, std::pair{"aes256_ctr_16k_bulk", kAesModeCtr}}) {
+  Pair("aes256_cbc_enc_16k_ssse3", kBig, OursAesSsse3Only, [](benchmark::State& st) {
+    OsslAes(st, {kAesModeCbc, kBig, false});
+  });
+  for (const auto& [name, mode] :
+       {std::pair{"aes256_gcm_16k_bulk", kAesModeGcm}, std::pair{"aes256_ctr_16k_bulk", kAesModeCtr}}) {
     const AESMode m = mode;
-    Pair(name, kBig, [m](benchmark::State& st) { OursBulk(st, m); }, [m](benchmark::State& st) { OsslBulk(st, m); });
+    Pair(
+        name, kBig, [m](benchmark::State& st) { OursBulk(st, m); }, [m](benchmark::State& st) { OsslBulk(st, m); });
   }
   for (const auto& [name, n] : {std::pair{"aes256_ccm_16k", kBig}, std::pair{"aes256_ccm_64", size_t{64}}}) {
     const size_t len = n;
-    Pair(name, len, [len](benchmark::State& st) { OursCcm(st, len); }, [len](benchmark::State& st) { OsslCcm(st, len); });
+    Pair(
+        name, len, [len](benchmark::State& st) { OursCcm(st, len); },
+        [len](benchmark::State& st) { OsslCcm(st, len); });
   }
   struct DigestRow {
     const char* name;
@@ -472,23 +477,24 @@ void RegisterRows() {
     size_t n;
   };
   // Keccak-256 runs against SHA3-256: the same permutation and rate.
-  for (const DigestRow& r : {DigestRow{"sha256_16k", 1, Ossl().sha256, kBig}, DigestRow{"sha256_64", 1, Ossl().sha256, 64},
-                             DigestRow{"sha512_16k", 2, Ossl().sha512, kBig},
-                             DigestRow{"sha512_128", 2, Ossl().sha512, 128},
-                             DigestRow{"ripemd160_16k", 3, Ossl().ripemd160, kBig},
-                             DigestRow{"keccak256_16k", 11, Ossl().sha3, kBig},
-                             DigestRow{"keccak256_136", 11, Ossl().sha3, 136},
-                             DigestRow{"keccak256_32", 11, Ossl().sha3, 32}}) {
+  for (const DigestRow& r :
+       {DigestRow{"sha256_16k", 1, Ossl().sha256, kBig}, DigestRow{"sha256_64", 1, Ossl().sha256, 64},
+        DigestRow{"sha512_16k", 2, Ossl().sha512, kBig}, DigestRow{"sha512_128", 2, Ossl().sha512, 128},
+        DigestRow{"ripemd160_16k", 3, Ossl().ripemd160, kBig}, DigestRow{"keccak256_16k", 11, Ossl().sha3, kBig},
+        DigestRow{"keccak256_136", 11, Ossl().sha3, 136}, DigestRow{"keccak256_32", 11, Ossl().sha3, 32}}) {
     if (r.md == nullptr) continue;  // RIPEMD-160 needs OpenSSL's legacy provider on some builds
     const uint32_t id = r.id;
     const size_t n = r.n;
     const EVP_MD* md = r.md;
-    Pair(r.name, n, [id, n](benchmark::State& st) { OursDigest(st, id, n); },
-         [md, n](benchmark::State& st) { OsslDigest(st, md, n); });
+    Pair(
+        r.name, n, [id, n](benchmark::State& st) { OursDigest(st, id, n); },
+        [md, n](benchmark::State& st) { OsslDigest(st, md, n); });
   }
   for (const auto& [name, n] : {std::pair{"hmac_sha512_16k", kBig}, std::pair{"hmac_sha512_32", size_t{32}}}) {
     const size_t len = n;
-    Pair(name, len, [len](benchmark::State& st) { OursHmac(st, len); }, [len](benchmark::State& st) { OsslHmac(st, len); });
+    Pair(
+        name, len, [len](benchmark::State& st) { OursHmac(st, len); },
+        [len](benchmark::State& st) { OsslHmac(st, len); });
   }
   Pair("pbkdf2_sha512_2048", 0, OursPbkdf2, OsslPbkdf2);
   Pair("scrypt_16384_8_1", 0, OursScrypt, OsslScrypt);

@@ -42,9 +42,7 @@ static int check(int rc, const char* what) {
 
 /* R and S come as 32 bytes, or 33 with a 0x00 in front when the top bit is
  * set (as in DER); the compact form is the last 32 bytes of each. */
-static void compact(const unsigned char* part, int len, unsigned char out[32]) {
-  memcpy(out, part + (len - 32), 32);
-}
+static void compact(const unsigned char* part, int len, unsigned char out[32]) { memcpy(out, part + (len - 32), 32); }
 
 int main(int argc, char** argv) {
   static const char kMessage[] = "tolvaris example";
@@ -76,8 +74,7 @@ int main(int argc, char** argv) {
   /* The message's SHA-256 is the hash both keys sign. */
   {
     int len = (int)sizeof hash;
-    if (check(BCMGenHashMessage(TOLVARIS_HASH_SHA256, (const unsigned char*)kMessage, sizeof kMessage - 1, hash,
-                                &len),
+    if (check(BCMGenHashMessage(TOLVARIS_HASH_SHA256, (const unsigned char*)kMessage, sizeof kMessage - 1, hash, &len),
               "BCMGenHashMessage"))
       goto done;
     printf("hash: SHA-256(\"%s\") = ", kMessage);
@@ -90,8 +87,8 @@ int main(int argc, char** argv) {
     int priLen = 32, pubLen = 33, chainLen = 32, rLen = 33, sLen = 33;
     unsigned char r[33], s[33], sig[64];
     uint32_t recid = 0;
-    if (check(BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, seed, 64, 44, 0, 0, 0, 0, pri, &priLen, pub, &pubLen,
-                                 chain, &chainLen),
+    if (check(BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, seed, 64, 44, 0, 0, 0, 0, pri, &priLen, pub, &pubLen, chain,
+                                 &chainLen),
               "BCMGenPathLeafNode"))
       goto done;
     printf("secp256k1 m/44'/0'/0'/0/0\n");
@@ -128,8 +125,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < sizeof kPath / sizeof kPath[0]; ++i) {
       unsigned char cpri[32], cpub[32], cchain[32];
       int cpriLen = 32, cpubLen = 32, cchainLen = 32;
-      int step = BCMGenCKD_ED(pri, 32, pub, 32, chain, 32, kPath[i] | TOLVARIS_HARDENED, cpri, &cpriLen, cpub,
-                              &cpubLen, cchain, &cchainLen);
+      int step = BCMGenCKD_ED(pri, 32, pub, 32, chain, 32, kPath[i] | TOLVARIS_HARDENED, cpri, &cpriLen, cpub, &cpubLen,
+                              cchain, &cchainLen);
       memcpy(pri, cpri, 32);
       memcpy(pub, cpub, 32);
       memcpy(chain, cchain, 32);

@@ -110,8 +110,10 @@ void SeparateEnvelopes() {
   if (fd < 0) return;
   FILE* f = fdopen(fd, "w");
   if (f == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-    if (f != nullptr) std::fclose(f);
-    else close(fd);
+    if (f != nullptr)
+      std::fclose(f);
+    else
+      close(fd);
     return;
   }
   envelopes = f;
@@ -137,9 +139,7 @@ int Send(const std::string& request) {
   return rc;
 }
 
-bool Blank(const std::string& line) {
-  return line.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool Blank(const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -156,8 +156,10 @@ int main(int argc, char** argv) {
   SeparateEnvelopes();
   int status = 0;
   auto note = [&status](int rc) {
-    if (rc < 0) status = 2;
-    else if (rc != 0 && status == 0) status = 1;
+    if (rc < 0)
+      status = 2;
+    else if (rc != 0 && status == 0)
+      status = 1;
   };
   if (argc == 2) {
     note(Send(argv[1]));

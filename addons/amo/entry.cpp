@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "address.h"
-#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/entry.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"
-#include "signing.h"
 #include "entry.h"
+#include "signing.h"
+#include "text/text.h"
 
 namespace amo {
 

@@ -119,15 +119,11 @@ UdcUse ReadTransferUdc(const Json::Value& v) {
 
 bool TypeOk(const Member& m, const Json::Value& v) {
   switch (m.form) {
-    case Form::O:
-      return !m.required || v.isObject();
+    case Form::O: return !m.required || v.isObject();
     case Form::Operators:
-    case Form::Dealer:
-      return true;
-    case Form::Udc:
-      return ReadTransferUdc(v) != UdcUse::Refuse;
-    case Form::N:
-      return v.isString() && IsCanonicalDecimal(GetJsonStr(v, m.key));
+    case Form::Dealer: return true;
+    case Form::Udc: return ReadTransferUdc(v) != UdcUse::Refuse;
+    case Form::N: return v.isString() && IsCanonicalDecimal(GetJsonStr(v, m.key));
     default:
       if (m.required) return v.isString();
       // An optional text may be absent, but not of another type.

@@ -169,8 +169,7 @@ int GenerateAMOSignature(const Json::Value& txinfo, Json::Value& signinfos) {
   return 0;
 }
 
-int GenerateAMOSignedTx(const Json::Value& txinfo, const Bytes& body, const Json::Value& signinfos,
-                        std::string& tx) {
+int GenerateAMOSignedTx(const Json::Value& txinfo, const Bytes& body, const Json::Value& signinfos, std::string& tx) {
   uint32_t algo = 0;
   Bytes pub;
   if (GetSignerPub(txinfo["wallet"], algo, pub, GetAlgoInfo) != 0) {
@@ -229,9 +228,8 @@ int GenerateAMOSignedTx(const Json::Value& txinfo, const Bytes& body, const Json
       return 1;
     }
   }
-  const std::string text =
-      "{" + bodyText + ",\"signature\":{\"pubkey\":\"" + UpperHex(pubOut) + "\",\"sig_bytes\":\"" + UpperHex(sigOut) +
-      "\"}}";
+  const std::string text = "{" + bodyText + ",\"signature\":{\"pubkey\":\"" + UpperHex(pubOut) + "\",\"sig_bytes\":\"" +
+                           UpperHex(sigOut) + "\"}}";
   if (EncodeBase64(text, tx) != 0) {
     AddErrTrail("GenerateAMOSignedTx", 1212, 1000, "BCMGenBase64Encode Error");
     return 1;

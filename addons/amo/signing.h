@@ -26,8 +26,7 @@ int GenerateAMOSignInfos(const Json::Value& txinfo, Json::Value& signinfos);
 int GenerateAMOSignature(const Json::Value& txinfo, Json::Value& signinfos);
 // Checks element 0 against the description and its signature against the
 // wallet's key, then writes the Base64 of the signed text.
-int GenerateAMOSignedTx(const Json::Value& txinfo, const Bytes& body, const Json::Value& signinfos,
-                        std::string& tx);
+int GenerateAMOSignedTx(const Json::Value& txinfo, const Bytes& body, const Json::Value& signinfos, std::string& tx);
 
 }  // namespace amo
 

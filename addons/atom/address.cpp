@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "atom/bech32.h"
-#include "text/text.h"
 #include "common/ed25519_key.h"
 #include "common/error_chain.h"
 #include "common/five_bit.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "common/signer.h"
+#include "text/text.h"
 #include "tolvaris/bcm_hd.h"
 
 namespace {

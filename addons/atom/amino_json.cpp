@@ -70,9 +70,7 @@ void AppendEscaped(std::string& out, const std::string& text, bool apostrophe) {
 
 void Write(std::string& out, const AminoValue& v, bool sorted) {
   switch (v.kind()) {
-    case AminoValue::Kind::kText:
-      AppendEscaped(out, v.text(), !sorted);
-      return;
+    case AminoValue::Kind::kText: AppendEscaped(out, v.text(), !sorted); return;
     case AminoValue::Kind::kArray: {
       out.push_back('[');
       bool first = true;
@@ -123,8 +121,7 @@ std::string WriteAminoInOrder(const AminoValue& value) {
 
 const std::string* FindInvalidUtf8(const AminoValue& value) {
   switch (value.kind()) {
-    case AminoValue::Kind::kText:
-      return IsValidUtf8(value.text()) ? nullptr : &value.text();
+    case AminoValue::Kind::kText: return IsValidUtf8(value.text()) ? nullptr : &value.text();
     case AminoValue::Kind::kArray:
       for (const AminoValue& item : value.items()) {
         if (const std::string* bad = FindInvalidUtf8(item)) return bad;

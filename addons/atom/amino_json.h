@@ -44,7 +44,6 @@ class AminoValue {
 std::string WriteAminoSorted(const AminoValue& value);
 std::string WriteAminoInOrder(const AminoValue& value);
 
-
 // The first text (member keys included) of the tree that is not valid
 // UTF-8, or null when all are.
 const std::string* FindInvalidUtf8(const AminoValue& value);

@@ -5,9 +5,9 @@
 
 #include "atom/address.h"
 #include "atom/coin.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
+#include "text/text.h"
 
 namespace {
 
@@ -84,8 +84,7 @@ std::string DestinationProblem(const Json::Value& value, const char* key, const 
 
 // 2^64 - 1 and 2^256 - 1, the largest numbers of each size.
 constexpr std::string_view kMax64 = "18446744073709551615";
-constexpr std::string_view kMax256 =
-    "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+constexpr std::string_view kMax256 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
 
 }  // namespace
 
@@ -94,7 +93,8 @@ std::string AtomNumberProblem(std::string_view name, std::string_view text, Atom
   const std::string_view max = limit == AtomNumber::k64Bits ? kMax64 : kMax256;
   // Canonical texts compare as numbers by length, then digit by digit.
   if (text.size() > max.size() || (text.size() == max.size() && text > max))
-    return std::string(name) + (limit == AtomNumber::k64Bits ? " does not fit 64 bits !!" : " does not fit 256 bits !!");
+    return std::string(name) +
+           (limit == AtomNumber::k64Bits ? " does not fit 64 bits !!" : " does not fit 256 bits !!");
   return "";
 }
 
@@ -150,7 +150,8 @@ int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string&
     return 1;
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(kName, 594, "GetSignerAddr(wallet) Error !! ");
   std::string valoper;
-  if (GetSignerAddr(wallet, "cosmosvaloper1", valoper) != 0) return Refuse(kName, 600, "GetSignerAddr(stake) Error !! ");
+  if (GetSignerAddr(wallet, "cosmosvaloper1", valoper) != 0)
+    return Refuse(kName, 600, "GetSignerAddr(stake) Error !! ");
   std::string conspub;
   if (GenerateATOMPubEncode(3, "cosmosvalconspub1",
                             ArgByteHexToBytes("valconspub", GetJsonStr(wallet["valconspub"], "valconspub")),
@@ -294,7 +295,8 @@ int MakeMsgMultiMsgSend(const Json::Value& msg, size_t message, AminoValue& out,
   AminoValue ins = AminoValue::Array();
   for (Json::ArrayIndex k = 0; k < inputs.size(); ++k) {
     const Json::Value& input = inputs[k];
-    if (!input.isObject() || !input["coins"].isArray() || input["coins"].size() != 1) return Refuse(kName, 480, kUnknown);
+    if (!input.isObject() || !input["coins"].isArray() || input["coins"].size() != 1)
+      return Refuse(kName, 480, kUnknown);
     // Looked into without a type test: a wallet that is a text, a number or
     // an array fails the lookup itself (the entry's failed JSON operation).
     const Json::Value& wallet = input["wallet"];
@@ -365,7 +367,8 @@ int GenTxMsgs(const Json::Value& msgs, AminoValue& out, AtomSigners& signers) {
   for (Json::ArrayIndex i = 0; i < msgs.size(); ++i) {
     const Json::Value& msg = msgs[i];
     const std::string formatMessage = "msgs[" + std::to_string(i) + "]{type,value{},wallet{}} is not support format";
-    if (!msg.isObject() || !msg["type"].isString() || !msg["value"].isObject()) return Refuse(kName, 911, formatMessage);
+    if (!msg.isObject() || !msg["type"].isString() || !msg["value"].isObject())
+      return Refuse(kName, 911, formatMessage);
     const std::string type = GetJsonStr(msg["type"], "type");
     const MessageType* row = nullptr;
     for (const MessageType& t : kMessageTypes) {

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "common/signer.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 
 namespace {
@@ -137,9 +137,7 @@ int GenTx2_ATOM(Json::Value& args) {
     feeCoins.Push(
         AminoValue::Object().Add("amount", AminoValue::Text(feeAmount)).Add("denom", AminoValue::Text(feeDenom)));
   }
-  AminoValue fee = AminoValue::Object()
-                       .Add("amount", std::move(feeCoins))
-                       .Add("gas", AminoValue::Text(gas));
+  AminoValue fee = AminoValue::Object().Add("amount", std::move(feeCoins)).Add("gas", AminoValue::Text(gas));
 
   AminoValue msgs = AminoValue::Array();
   AtomSigners signers;

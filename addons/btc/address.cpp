@@ -4,11 +4,11 @@
 
 #include "btc/bech32.h"
 #include "btc/params.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "common/network.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 #include "tolvaris/bcm_hd.h"
 
@@ -93,9 +93,7 @@ bool IsKeyType(int code) {
 bool IsSegwitType(int code) {
   return code == kAddrP2SH_P2WPKH || code == kAddrP2WPKH || code == kAddrP2SH_P2WSH || code == kAddrP2WSH;
 }
-bool IsPushedScriptType(int code) {
-  return code == kAddrP2SH || code == kAddrP2SH_BitPay || code == kAddrP2SH_Cash;
-}
+bool IsPushedScriptType(int code) { return code == kAddrP2SH || code == kAddrP2SH_BitPay || code == kAddrP2SH_Cash; }
 
 // Whether the key data suits the type: a key type takes one key, a script
 // type a multisig script; segwit takes compressed keys only; a legacy P2SH

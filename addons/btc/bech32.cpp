@@ -23,9 +23,7 @@ uint64_t CashStep(uint64_t chk, unsigned char value) {
 }
 
 // The prefix without its last character (the separator).
-std::string Human(const std::string& prefix) {
-  return prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1);
-}
+std::string Human(const std::string& prefix) { return prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1); }
 
 }  // namespace
 

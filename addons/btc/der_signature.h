@@ -24,8 +24,7 @@ bool SplitDerSignature(const std::vector<unsigned char>& sig, std::vector<unsign
 // The strict DER encoding of (r, s), big-endian numbers of any width: leading
 // zero bytes are dropped and one 0x00 is put back in front of a set top bit.
 // A zero value is written as the single byte 0x00.
-std::vector<unsigned char> EncodeDerSignature(const std::vector<unsigned char>& r,
-                                              const std::vector<unsigned char>& s);
+std::vector<unsigned char> EncodeDerSignature(const std::vector<unsigned char>& r, const std::vector<unsigned char>& s);
 
 // The same signature with S in the lower half of the secp256k1 group order
 // (S replaced by n - S when it lies above n/2); a strict DER input is

@@ -1,8 +1,8 @@
 // RunModule_BTC and FreeMem_BTC: the Bitcoin-family actions over the add-on
 // entry. A new action is a new row.
+#include "common/entry.h"
 #include "btc/address.h"
 #include "btc/tx_actions.h"
-#include "common/entry.h"
 
 namespace {
 

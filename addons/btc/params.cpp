@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 
 namespace {
@@ -12,11 +12,11 @@ namespace {
 struct CoinRow {
   const char* coin;
   const char* coinSpec;
-  const char* hrp;       // accepted prefixes
+  const char* hrp;  // accepted prefixes
   const char* hrpTest;
-  uint32_t hrpLine;      // IsHRPStr's line for the coin
+  uint32_t hrpLine;  // IsHRPStr's line for the coin
   int hrpLen;
-  int column;            // column of the address-type table
+  int column;  // column of the address-type table
   CoinLimits limits;
 };
 
@@ -91,8 +91,8 @@ int GetCoinSpec(Json::Value& coinSpec, const std::string& coin) {
     AddErrTrail("GetCoinSpec", 1457, 1000, coin + " spec define is invalid !");
     return 1;
   }
-  if (!coinSpec.isObject() || GetJsonStr(coinSpec["bech32hrp"]).empty() || GetJsonStr(coinSpec["bech32hrptest"]).empty() ||
-      GetJsonStr(coinSpec["hashtype"]).empty()) {
+  if (!coinSpec.isObject() || GetJsonStr(coinSpec["bech32hrp"]).empty() ||
+      GetJsonStr(coinSpec["bech32hrptest"]).empty() || GetJsonStr(coinSpec["hashtype"]).empty()) {
     AddErrTrail("GetCoinSpec", 1466, 1000, coin + " spec define is invalid !!");
     return 1;
   }
@@ -198,9 +198,12 @@ Bytes MakeLEBytes(const std::string& decimal, unsigned width, const std::string&
 
 bool IsDecimalInRange(std::string_view decimal, unsigned width) {
   std::string_view max;
-  if (width == 4) max = "4294967295";
-  else if (width == 8) max = "18446744073709551615";
-  else return false;
+  if (width == 4)
+    max = "4294967295";
+  else if (width == 8)
+    max = "18446744073709551615";
+  else
+    return false;
   if (!std::all_of(decimal.begin(), decimal.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   if (decimal.size() != max.size()) return decimal.size() < max.size();
   return decimal <= max;

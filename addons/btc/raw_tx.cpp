@@ -7,11 +7,11 @@
 #include "btc/der_signature.h"
 #include "btc/params.h"
 #include "btc/script.h"
-#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 
 namespace {
@@ -41,13 +41,13 @@ Bytes ScriptPush(const Bytes& data) {
 // of the signature pushes, `key` the single key or the redeem script.
 struct SpendRow {
   const char* type;
-  bool redeem;     // spends a redeem script (else one key)
-  bool wrapped;    // scriptSig pushes the witness program (P2SH-wrapped segwit)
-  bool witness;    // signatures go into the witness
+  bool redeem;   // spends a redeem script (else one key)
+  bool wrapped;  // scriptSig pushes the witness program (P2SH-wrapped segwit)
+  bool witness;  // signatures go into the witness
 };
 constexpr SpendRow kSpendRows[] = {
-    {"P2PKH", false, false, false},       {"P2SH(P2WPKH)", false, true, true}, {"P2WPKH", false, false, true},
-    {"P2SH", true, false, false},         {"P2SH(P2WSH)", true, true, true},   {"P2WSH", true, false, true},
+    {"P2PKH", false, false, false}, {"P2SH(P2WPKH)", false, true, true}, {"P2WPKH", false, false, true},
+    {"P2SH", true, false, false},   {"P2SH(P2WSH)", true, true, true},   {"P2WSH", true, false, true},
 };
 
 const SpendRow* FindSpendRow(const std::string& type, bool redeem) {

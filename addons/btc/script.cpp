@@ -7,11 +7,11 @@
 #include "btc/address.h"
 #include "btc/bech32.h"
 #include "btc/params.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/five_bit.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include "btc/params.h"
 #include "btc/tx_inputs.h"
 #include "btc/tx_size.h"
-#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
+#include "text/text.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ int CheckOutputsCovered(const Json::Value& txinfo) {
   }
   for (const Json::Value& output : txinfo["output"]) out += StrToUInt64(GetJsonStr(output["valueOri"]));
   if (out <= in) return 0;
-  AddErrTrail("GenerateBTCUnsignedTx", 1511, kCode,
-              "sum of output value[" + std::to_string(out) + "] is over sum of input prevalue[" + std::to_string(in) +
-                  "] !!");
+  AddErrTrail(
+      "GenerateBTCUnsignedTx", 1511, kCode,
+      "sum of output value[" + std::to_string(out) + "] is over sum of input prevalue[" + std::to_string(in) + "] !!");
   return 1;
 }
 
@@ -137,8 +137,8 @@ bool HashParts(PreimageParts& parts) {
 }
 
 // The preimage of input `index` (its own fields from `input`).
-int BuildPreimage(const Json::Value& txinfo, Json::ArrayIndex index, const Json::Value& input,
-                  PreimageParts& parts, Bytes& pre) {
+int BuildPreimage(const Json::Value& txinfo, Json::ArrayIndex index, const Json::Value& input, PreimageParts& parts,
+                  Bytes& pre) {
   pre = parts.version;
   if (UsesSegwitDigest(txinfo, input)) {
     if (!HashParts(parts)) {
@@ -270,8 +270,7 @@ int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const
   return 0;
 }
 
-int MakeUnsignedTx(const Json::Value& txinfo, Json::ArrayIndex index, const Json::Value& input,
-                   Json::Value& signinfo) {
+int MakeUnsignedTx(const Json::Value& txinfo, Json::ArrayIndex index, const Json::Value& input, Json::Value& signinfo) {
   PreimageParts parts;
   Bytes pre;
   if (CheckPreimageArgs(txinfo, index, input) != 0 || ReadPreimageParts(txinfo, parts) != 0 ||

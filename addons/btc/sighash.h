@@ -17,8 +17,7 @@ int GenerateBTCUnsignedTx(Json::Value& txinfo, const std::string& network, const
                           Json::Value& signinfos);
 
 // The preimage of input `index` into signinfo "unsignedrawtx".
-int MakeUnsignedTx(const Json::Value& txinfo, Json::ArrayIndex index, const Json::Value& input,
-                   Json::Value& signinfo);
+int MakeUnsignedTx(const Json::Value& txinfo, Json::ArrayIndex index, const Json::Value& input, Json::Value& signinfo);
 
 // Replaces signinfo "unsignedrawtx" by "signaturehash", its double SHA-256.
 int MakeSignatureHash(Json::Value& signinfo);

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "btc/der_signature.h"
-#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"
 #include "platform/memory.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 
 namespace {

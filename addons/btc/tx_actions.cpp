@@ -7,13 +7,13 @@
 #include "btc/sighash.h"
 #include "btc/signing.h"
 #include "btc/tx_inputs.h"
-#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/network.h"
 #include "platform/memory.h"
+#include "text/text.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "btc/params.h"
 #include "btc/script.h"
-#include "text/text.h"
 #include "common/bytes.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "common/signer.h"
+#include "text/text.h"
 
 namespace {
 
@@ -148,7 +148,8 @@ int ReadyForUseJson(Json::Value& txinfo, const std::string& network) {
       return 1;
     }
     if (HexToBytes(prehex).size() != 32) {
-      AddErrTrail("ReadyForUseJson", 1382, kCode, Indexed("input", i, " prehex[" + prehex + "] size is not 32 byte !!"));
+      AddErrTrail("ReadyForUseJson", 1382, kCode,
+                  Indexed("input", i, " prehex[" + prehex + "] size is not 32 byte !!"));
       return 1;
     }
     in["prehex"] = ReverseHexBytes(prehex);

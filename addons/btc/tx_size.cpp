@@ -1,15 +1,15 @@
 #include "btc/tx_size.h"
 
-#include "text/text.h"
 #include "common/bytes.h"
 #include "common/json_io.h"
+#include "text/text.h"
 
 namespace {
 
 // Every signature goes into the transaction in its low-S form: its DER is
 // at most 71 bytes (r up to 33, s below n/2 up to 32), 72 with the hash type.
 constexpr uint64_t kMaxSignaturePush = 1 + 72;
-constexpr uint64_t kKeyPush = 1 + 33;            // a compressed key
+constexpr uint64_t kKeyPush = 1 + 33;  // a compressed key
 constexpr uint64_t kOutpointAndSequence = 32 + 4 + 4;
 constexpr uint64_t kWrappedProgramPush = 1 + 22;  // P2SH(P2WPKH): 0014 and the key hash
 constexpr uint64_t kWrappedScriptPush = 1 + 34;   // P2SH(P2WSH): 0020 and the script hash

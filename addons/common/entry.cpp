@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "platform/memory.h"
+#include "text/text.h"
 
 namespace {
 
@@ -91,16 +91,19 @@ int RunCall(const EntrySpec& entrySpec, std::span<const ActionRow> actions, cons
       text = request;
       result = Dispatch(entrySpec, actions, addon, text, args);
     } catch (const Json::Exception& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, std::string("json operation failed(") + e.what() + ") !!");
+      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000,
+                  std::string("json operation failed(") + e.what() + ") !!");
       result = 1;
     } catch (const ArgumentRefused& e) {
       AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, std::string(e.what()) + " !!");
       result = 1;
     } catch (const std::invalid_argument& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, std::string("number conversion failed(") + e.what() + ") !!");
+      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000,
+                  std::string("number conversion failed(") + e.what() + ") !!");
       result = 1;
     } catch (const std::out_of_range& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, std::string("number out of range(") + e.what() + ") !!");
+      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000,
+                  std::string("number out of range(") + e.what() + ") !!");
       result = 1;
     } catch (const std::bad_alloc&) {
       RecordNoMemory(entrySpec);
@@ -129,8 +132,8 @@ int RunCall(const EntrySpec& entrySpec, std::span<const ActionRow> actions, cons
 
 }  // namespace
 
-int RunAddonEntry(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action,
-                  const char* addon, const char* request, char** out) {
+int RunAddonEntry(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action, const char* addon,
+                  const char* request, char** out) {
   if (out == nullptr) return 1;
   *out = nullptr;
   SecureText reply;  // wiped wherever it grows or dies

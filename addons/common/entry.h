@@ -61,30 +61,30 @@ int WithoutCoin(Json::Value& args, const std::string&) {
 }
 
 struct ActionRow {
-  const char* name;      // matched exactly, case-sensitive
+  const char* name;  // matched exactly, case-sensitive
   ActionHandler handler;
   bool receivesCoin;
-  const char* failure;   // recorded by the entry when the handler fails
+  const char* failure;  // recorded by the entry when the handler fails
   uint32_t line;
 };
 
 enum class CoinSource {
-  kNone,        // no coin
-  kArgs,        // "args"."coin", else the addon name; written back into "args"
-  kTopLevel,    // the request's top-level "coin", else the addon name
+  kNone,      // no coin
+  kArgs,      // "args"."coin", else the addon name; written back into "args"
+  kTopLevel,  // the request's top-level "coin", else the addon name
 };
 
 // What tells the four coin add-ons' entries apart.
 struct EntrySpec {
-  const char* name;            // "RunModule_BTC": the entry's name in records
+  const char* name;  // "RunModule_BTC": the entry's name in records
   uint32_t nullLine;
   uint32_t parseLine;
   uint32_t unknownLine;
-  uint32_t exceptionLine;      // a JSON operation or number conversion failed
+  uint32_t exceptionLine;  // a JSON operation or number conversion failed
   CoinSource coin;
-  bool unknownNamesAction;     // "not support action[<name>]", else "not support action"
-  bool fixedCode;              // the chain stores 1000 whatever code it is given
-  NumberText numbers;          // how the request's numbers are read
+  bool unknownNamesAction;  // "not support action[<name>]", else "not support action"
+  bool fixedCode;           // the chain stores 1000 whatever code it is given
+  NumberText numbers;       // how the request's numbers are read
 };
 
 extern const EntrySpec kBtcEntry;
@@ -92,8 +92,8 @@ extern const EntrySpec kEthEntry;
 extern const EntrySpec kAtomEntry;
 extern const EntrySpec kAmoEntry;
 
-int RunAddonEntry(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action,
-                  const char* addon, const char* request, char** out);
+int RunAddonEntry(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action, const char* addon,
+                  const char* request, char** out);
 
 // Appends the request as a failure echoes it: '"' turned into '\'', line
 // feeds, carriage returns and tabs removed, and every sequence that is not
@@ -105,13 +105,11 @@ void AppendEchoedRequest(std::string& out, std::string_view request);
 // 1 for a null text; otherwise the text is wiped, released and 0 returned.
 int FreeAddonText(char* text);
 
-#define QUENMOD_EXPORTS(TAG, ENTRY, ACTIONS)                                                       \
-  extern "C" __attribute__((visibility("default"))) int RunModule_##TAG(                          \
-      const char* action, const char* addon, const char* request, char** out) {                   \
-    return RunAddonEntry(ENTRY, ACTIONS, action, addon, request, out);                             \
-  }                                                                                                \
-  extern "C" __attribute__((visibility("default"))) int FreeMem_##TAG(char* text) {               \
-    return FreeAddonText(text);                                                                    \
-  }
+#define QUENMOD_EXPORTS(TAG, ENTRY, ACTIONS)                                                                   \
+  extern "C" __attribute__((visibility("default"))) int RunModule_##TAG(const char* action, const char* addon, \
+                                                                        const char* request, char** out) {     \
+    return RunAddonEntry(ENTRY, ACTIONS, action, addon, request, out);                                         \
+  }                                                                                                            \
+  extern "C" __attribute__((visibility("default"))) int FreeMem_##TAG(char* text) { return FreeAddonText(text); }
 
 #endif

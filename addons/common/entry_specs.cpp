@@ -3,7 +3,11 @@
 // request as they were written.
 #include "common/entry.h"
 
-const EntrySpec kBtcEntry = {"RunModule_BTC", 1820, 1832, 1875, 1880, CoinSource::kArgs, true, false, NumberText::kValue};
-const EntrySpec kEthEntry = {"RunModule_ETH", 664, 676, 726, 732, CoinSource::kTopLevel, true, false, NumberText::kValue};
-const EntrySpec kAtomEntry = {"RunModule_ATOM", 1409, 1421, 1453, 1459, CoinSource::kNone, false, true, NumberText::kValue};
-const EntrySpec kAmoEntry = {"RunModule_AMO", 1384, 1396, 1436, 1442, CoinSource::kNone, false, true, NumberText::kAsWritten};
+const EntrySpec kBtcEntry = {"RunModule_BTC",   1820, 1832, 1875, 1880, CoinSource::kArgs, true, false,
+                             NumberText::kValue};
+const EntrySpec kEthEntry = {"RunModule_ETH",   664, 676, 726, 732, CoinSource::kTopLevel, true, false,
+                             NumberText::kValue};
+const EntrySpec kAtomEntry = {"RunModule_ATOM",  1409, 1421, 1453, 1459, CoinSource::kNone, false, true,
+                              NumberText::kValue};
+const EntrySpec kAmoEntry = {"RunModule_AMO",       1384, 1396, 1436, 1442, CoinSource::kNone, false, true,
+                             NumberText::kAsWritten};

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "text/secure_text.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "platform/memory.h"
+#include "text/secure_text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 
 bool IsJsonText(const Json::Value& value, std::string_view name) {

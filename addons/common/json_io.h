@@ -65,8 +65,7 @@ bool ParseJson(std::string_view text, Json::Value& root, NumberText numbers = Nu
 // two-space indentation (error replies). Object members come out in key
 // order. The text is wiped wherever it grows or dies. A text that cannot be
 // written whole is no text: std::bad_alloc is thrown.
-SecureText WriteJson(const Json::Value& value, std::string_view indentation,
-                     NumberText numbers = NumberText::kValue);
+SecureText WriteJson(const Json::Value& value, std::string_view indentation, NumberText numbers = NumberText::kValue);
 
 // Whether a number of the tree was read (NumberText::kAsWritten) from a text
 // that is no JSON number ("+5", "01", "1."): it cannot reach a signed

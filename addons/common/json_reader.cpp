@@ -175,8 +175,16 @@ class Reader {
         token.type = Tok::kComment;
         ok = ScanComment();
         break;
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
         token.type = Tok::kNumber;
         ScanNumber(false);
         break;

@@ -43,8 +43,8 @@ unsigned ReadCodePoint(const unsigned char*& at, const unsigned char* end) {
 
 void AppendEscape(SecureText& out, unsigned unit) {
   static const char kHex[] = "0123456789abcdef";
-  const char escape[6] = {'\\', 'u', kHex[(unit >> 12) & 0xf], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf],
-                          kHex[unit & 0xf]};
+  const char escape[6] = {
+      '\\', 'u', kHex[(unit >> 12) & 0xf], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
   out.append(escape, sizeof escape);
 }
 
@@ -230,8 +230,7 @@ class Writer {
 
 }  // namespace
 
-void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out,
-                   bool writeKeptNumberText) {
+void WriteJsonTree(const Json::Value& value, std::string_view indentation, SecureText& out, bool writeKeptNumberText) {
   Writer(indentation, out, writeKeptNumberText).Write(value);
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
+#include "text/text.h"
 #include "tolvaris/bcm_hd.h"
 
 void GetAlgoInfo(std::string_view name, uint32_t& algo, uint32_t* priSize, uint32_t* pubSize) {

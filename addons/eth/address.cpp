@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/bcm_hd.h"
 

@@ -17,10 +17,10 @@ inline constexpr size_t kEthAddressSize = 20;
 // Why an address text is refused, in the order the reading checks.
 enum class EthAddressFault {
   kNone,
-  kNotHex,         // no "0x" in front (and not empty), or a character that is no hex digit
-  kOddDigits,      // read with a leading "0" it would name other bytes
-  kNot20Bytes,     // the empty text, "0x" alone, or another even length
-  kBadChecksum,    // mixed case that is not the checksum form of its digits
+  kNotHex,       // no "0x" in front (and not empty), or a character that is no hex digit
+  kOddDigits,    // read with a leading "0" it would name other bytes
+  kNot20Bytes,   // the empty text, "0x" alone, or another even length
+  kBadChecksum,  // mixed case that is not the checksum form of its digits
 };
 
 // Reads a destination: "0x" and 40 hex digits. Digits all lower-case or all

@@ -4,7 +4,6 @@
 // description asks for one ("chainid").
 #include <string>
 
-#include "text/text.h"
 #include "common/base64_text.h"
 #include "common/bytes.h"
 #include "common/entry.h"
@@ -15,6 +14,7 @@
 #include "eth/address.h"
 #include "eth/signing.h"
 #include "eth/transaction.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 
 namespace {
@@ -27,8 +27,7 @@ int GenAddr_ETH(Json::Value& args, const std::string&) {
   constexpr char kFunction[] = "GenAddr_ETH";
   if (!args.isObject()) return Refuse(kFunction, 225, "object is not addrinfo.pubs[0].pub is invalid !!");
   const Json::Value& info = Member(args, "addrinfo");
-  if (!info.isObject() || !info["pubs"].isArray() || !info["pubs"][0].isObject() ||
-      !info["pubs"][0]["pub"].isString())
+  if (!info.isObject() || !info["pubs"].isArray() || !info["pubs"][0].isObject() || !info["pubs"][0]["pub"].isString())
     return Refuse(kFunction, 225, "object is not addrinfo.pubs[0].pub is invalid !!");
   std::string address;
   if (GenerateETHAddress(ArgByteHexToBytes("pub", GetJsonStr(info["pubs"][0]["pub"], "pub")), address) != 0)
@@ -101,7 +100,8 @@ int GenUnsignedTx_ETH(Json::Value& args, const std::string& coin) {
 
 int GenSignedTx_ETH(Json::Value& args, const std::string& coin) {
   constexpr char kFunction[] = "GenSignedTx_ETH";
-  if (!args.isObject() || !Member(args, "txinfo").isObject()) return Refuse(kFunction, 612, "txinfo is invalid(data) !!");
+  if (!args.isObject() || !Member(args, "txinfo").isObject())
+    return Refuse(kFunction, 612, "txinfo is invalid(data) !!");
   const Json::Value& txinfo = args["txinfo"];
   if (!txinfo["unsignedtxinfo"].isString() || !txinfo["signinfos"].isArray())
     return Refuse(kFunction, 612, "txinfo is invalid(data) !!");
@@ -116,8 +116,7 @@ int GenSignedTx_ETH(Json::Value& args, const std::string& coin) {
   if (GenerateETHChainId(description, coin, GetNetwork(args), chainId) != 0)
     return Refuse(kFunction, 640, "GenerateETHChainId Error !!");
   Bytes payload;
-  if (GenerateETHUnsignedTx(description, payload) != 0)
-    return Refuse(kFunction, 636, "GenerateETHUnsignedTx Error !!");
+  if (GenerateETHUnsignedTx(description, payload) != 0) return Refuse(kFunction, 636, "GenerateETHUnsignedTx Error !!");
   Bytes signedTx;
   if (GenerateETHSignedTx(description, chainId, payload, txinfo["signinfos"], signedTx) != 0 || signedTx.empty())
     return Refuse(kFunction, 645, "GenerateETHSignedTx Error !!");

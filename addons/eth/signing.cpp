@@ -4,12 +4,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"
 #include "eth/recovery.h"
 #include "eth/transaction.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 
 namespace {
@@ -19,12 +19,12 @@ constexpr size_t kScalarSize = 32;
 constexpr int kMaxComponent = 33;
 
 // The group order n of secp256k1, and n / 2: above it S is the high form.
-constexpr unsigned char kOrder[kScalarSize] = {
-    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe,
-    0xba, 0xae, 0xdc, 0xe6, 0xaf, 0x48, 0xa0, 0x3b, 0xbf, 0xd2, 0x5e, 0x8c, 0xd0, 0x36, 0x41, 0x41};
-constexpr unsigned char kHalfOrder[kScalarSize] = {
-    0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0x5d, 0x57, 0x6e, 0x73, 0x57, 0xa4, 0x50, 0x1d, 0xdf, 0xe9, 0x2f, 0x46, 0x68, 0x1b, 0x20, 0xa0};
+constexpr unsigned char kOrder[kScalarSize] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                               0xff, 0xff, 0xff, 0xff, 0xfe, 0xba, 0xae, 0xdc, 0xe6, 0xaf, 0x48,
+                                               0xa0, 0x3b, 0xbf, 0xd2, 0x5e, 0x8c, 0xd0, 0x36, 0x41, 0x41};
+constexpr unsigned char kHalfOrder[kScalarSize] = {0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                   0xff, 0xff, 0xff, 0xff, 0xff, 0x5d, 0x57, 0x6e, 0x73, 0x57, 0xa4,
+                                                   0x50, 0x1d, 0xdf, 0xe9, 0x2f, 0x46, 0x68, 0x1b, 0x20, 0xa0};
 
 bool IsCompressedKey(const Bytes& pub) { return pub.size() == 33 && (pub[0] == 0x02 || pub[0] == 0x03); }
 
@@ -85,8 +85,7 @@ void NormaliseLowS(Bytes& s, uint32_t& recovery) {
 }  // namespace
 
 Bytes MakeETHSignatureForm(const Bytes& r, const Bytes& s) {
-  Bytes form = {0x30, static_cast<unsigned char>(r.size() + s.size() + 4), 0x02,
-                   static_cast<unsigned char>(r.size())};
+  Bytes form = {0x30, static_cast<unsigned char>(r.size() + s.size() + 4), 0x02, static_cast<unsigned char>(r.size())};
   form.insert(form.end(), r.begin(), r.end());
   form.push_back(0x02);
   form.push_back(static_cast<unsigned char>(s.size()));
@@ -140,8 +139,8 @@ int GenerateETHSignature(const Json::Value& txinfo, Json::Value& signInfos) {
   return 0;
 }
 
-int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes& payload,
-                        const Json::Value& signInfos, Bytes& signedTx) {
+int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes& payload, const Json::Value& signInfos,
+                        Bytes& signedTx) {
   constexpr char kFunction[] = "GenerateETHSignedTx";
   uint32_t algo = 0;
   Bytes pub;
@@ -162,7 +161,8 @@ int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes
     return Refuse(kFunction, 444, "jvTxSignInfos[0] is invaild !!");
   const Bytes form = ArgByteHexToBytes("signature", GetJsonStr(info["signature"], "signature"));
   uint32_t recovery = 0;
-  if (!ReadRecovery(GetJsonStr(info["recovery"], "recovery"), recovery)) return Refuse(kFunction, 449, "recovery is not 0 or 1 !!");
+  if (!ReadRecovery(GetJsonStr(info["recovery"], "recovery"), recovery))
+    return Refuse(kFunction, 449, "recovery is not 0 or 1 !!");
   Bytes r, s;
   if (!ParseSignatureForm(form, r, s)) return Refuse(kFunction, 453, "signature is invalid !!");
   if (BCMVerifySignature(kCurveSecp256k1, pub.data(), static_cast<int>(pub.size()), r.data(),

@@ -33,8 +33,8 @@ int GenerateETHSignature(const Json::Value& txinfo, Json::Value& signInfos);
 // The recovery id written must be the one with which (hash, v, r, s)
 // recovers the wallet's key (eth/recovery.h): any other is refused, as
 // nodes would read another sender.
-int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes& payload,
-                        const Json::Value& signInfos, Bytes& signedTx);
+int GenerateETHSignedTx(const Json::Value& txinfo, uint64_t chainId, const Bytes& payload, const Json::Value& signInfos,
+                        Bytes& signedTx);
 
 // The signature form of (r, s), each 1 to 33 bytes.
 Bytes MakeETHSignatureForm(const Bytes& r, const Bytes& s);

@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
 #include "eth/address.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 
 namespace {
@@ -58,16 +58,12 @@ int ReadAddress(const Json::Value& object, const char* key, const char* name, co
                 Bytes& address) {
   const std::string member = std::string("txinfo[") + name + "]";
   switch (ReadETHAddress(GetJsonStr(object[key], name), address)) {
-    case EthAddressFault::kNone:
-      return 0;
-    case EthAddressFault::kNotHex:
-      return Refuse(kUnsignedTx, 265, member + " is not 0x hex text !!");
+    case EthAddressFault::kNone: return 0;
+    case EthAddressFault::kNotHex: return Refuse(kUnsignedTx, 265, member + " is not 0x hex text !!");
     case EthAddressFault::kOddDigits:
       return Refuse(kUnsignedTx, lines.oddDigits, member + " has an odd number of hex digits !!");
-    case EthAddressFault::kNot20Bytes:
-      return Refuse(kUnsignedTx, lines.size, member + " is not 20 bytes !!");
-    case EthAddressFault::kBadChecksum:
-      break;
+    case EthAddressFault::kNot20Bytes: return Refuse(kUnsignedTx, lines.size, member + " is not 20 bytes !!");
+    case EthAddressFault::kBadChecksum: break;
   }
   return Refuse(kUnsignedTx, lines.checksum, member + " is not a valid checksummed address !!");
 }
@@ -103,8 +99,7 @@ uint64_t EthChainId(std::string_view coin, std::string_view network) {
   return network == "test" ? 62 : 61;
 }
 
-int GenerateETHChainId(const Json::Value& txinfo, std::string_view coin, std::string_view network,
-                       uint64_t& chainId) {
+int GenerateETHChainId(const Json::Value& txinfo, std::string_view coin, std::string_view network, uint64_t& chainId) {
   constexpr char kFunction[] = "GenerateETHChainId";
   const uint64_t own = EthChainId(coin, network);
   if (!txinfo.isObject() || !IsJsonText(txinfo["chainid"], "chainid")) {

@@ -27,8 +27,7 @@ uint64_t EthChainId(std::string_view coin, std::string_view network);
 // is present (decimal digits without a leading zero, 1 to 2^32 - 1; for
 // "etc" only the network's own id), else EthChainId. A description that is
 // no object has none.
-int GenerateETHChainId(const Json::Value& txinfo, std::string_view coin, std::string_view network,
-                       uint64_t& chainId);
+int GenerateETHChainId(const Json::Value& txinfo, std::string_view coin, std::string_view network, uint64_t& chainId);
 
 // The 68 bytes of transfer(address,uint256): the selector a9059cbb, the
 // 20-byte recipient and the amount (at most 32 bytes), each left-padded to 32.

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "text/text.h"
 #include "common/entry.h"
 #include "common/json_io.h"
 #include "sample_entry.h"
 #include "self_tests.h"
+#include "text/text.h"
 
 namespace {
 
@@ -26,9 +26,12 @@ struct SelfTest {
 };
 
 const SelfTest kSelfTests[] = {
-    {"BCMGenEntropy", TestGenEntropy},         {"BCMGenBase64", TestGenBase64},
-    {"BCMGenBase58", TestGenBase58},           {"BCMGenHashMessage", TestGenHashMessage},
-    {"BCMGenMnemonic", TestGenMnemonic},       {"BCMGenSignature", TestGenSignature},
+    {"BCMGenEntropy", TestGenEntropy},
+    {"BCMGenBase64", TestGenBase64},
+    {"BCMGenBase58", TestGenBase58},
+    {"BCMGenHashMessage", TestGenHashMessage},
+    {"BCMGenMnemonic", TestGenMnemonic},
+    {"BCMGenSignature", TestGenSignature},
     {"BCMVerifySignature", TestVerifySignature},
 };
 
@@ -101,7 +104,7 @@ int TestBCModule(const Json::Value& args) {
 }
 
 extern "C" __attribute__((visibility("default"))) int RunModule_SAMPLE(const char* action, const char* addon,
-                                                                         const char* request, char** out) {
+                                                                       const char* request, char** out) {
   if (out == nullptr) return 1;
   *out = nullptr;
   std::string reply;

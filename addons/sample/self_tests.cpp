@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
 #include "platform/memory.h"
 #include "sample_hex.h"
 #include "test_vectors.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/bcm_kdf.h"
@@ -121,8 +121,8 @@ int TestGenHashMessage() {
     // The first field is the test bytes taken as text, up to their first zero byte.
     const std::string asText(reinterpret_cast<const char*>(bytes.bytes.data()),
                              strnlen(reinterpret_cast<const char*>(bytes.bytes.data()), bytes.bytes.size()));
-    std::printf("GenHashMessage [%s][%s] => [%s]\n", asText.c_str(), Hex(bytes.bytes.data(), bytes.bytes.size()).c_str(),
-                digest.c_str());
+    std::printf("GenHashMessage [%s][%s] => [%s]\n", asText.c_str(),
+                Hex(bytes.bytes.data(), bytes.bytes.size()).c_str(), digest.c_str());
   }
   return 0;
 }
@@ -177,8 +177,8 @@ int TestGenSignature() {
     int rLen = sizeof r;
     int sLen = sizeof s;
     uint32_t recovery = 0;
-    const int rc = BCMGenSignature(0, pri.data(), pri.len(), hashId, msg.data(), msg.len(), flag, r, &rLen, s, &sLen,
-                                   &recovery);
+    const int rc =
+        BCMGenSignature(0, pri.data(), pri.len(), hashId, msg.data(), msg.len(), flag, r, &rLen, s, &sLen, &recovery);
     WipeVector(pri.bytes);
     if (rc != 0 || rLen <= 0 || sLen <= 0) return 1;
     const std::string rHex = Hex(r, static_cast<size_t>(rLen));
@@ -196,8 +196,8 @@ int TestGenSignature() {
     const uint32_t prehash = FlagOf(v[4]);
     unsigned char sig[kOutCap] = {0};
     int sigLen = sizeof sig;
-    const int rc = BCMGenSignature_ED(secret.data(), secret.len(), msg.data(), msg.len(), context.data(),
-                                      context.len(), static_cast<unsigned char>(prehash), sig, &sigLen);
+    const int rc = BCMGenSignature_ED(secret.data(), secret.len(), msg.data(), msg.len(), context.data(), context.len(),
+                                      static_cast<unsigned char>(prehash), sig, &sigLen);
     WipeVector(secret.bytes);
     if (rc != 0 || sigLen <= 0) return 1;
     const std::string sigHex = Hex(sig, static_cast<size_t>(sigLen));

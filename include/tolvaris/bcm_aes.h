@@ -48,9 +48,9 @@
  *                   for every mode.
  * In/Out:  outLen:  the capacity of out on entry, the ciphertext's length
  *                   on return. */
-TOLVARIS_API int BCMGenAESEncrypt(const unsigned char* in, uint32_t inLen, const unsigned char* key,
-                                  uint32_t keyLen, const unsigned char* iv, int ivLen, uint32_t mode,
-                                  uint32_t padding, unsigned char* out, int* outLen);
+TOLVARIS_API int BCMGenAESEncrypt(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
+                                  const unsigned char* iv, int ivLen, uint32_t mode, uint32_t padding,
+                                  unsigned char* out, int* outLen);
 
 /* Decrypts what BCMGenAESEncrypt made, with the same key, IV, mode and
  * padding.
@@ -75,9 +75,9 @@ TOLVARIS_API int BCMGenAESEncrypt(const unsigned char* in, uint32_t inLen, const
  *                   inLen.
  * In/Out:  outLen:  the capacity of out on entry, the plaintext's length on
  *                   return. */
-TOLVARIS_API int BCMGenAESDecrypt(const unsigned char* in, uint32_t inLen, const unsigned char* key,
-                                  uint32_t keyLen, const unsigned char* iv, int ivLen, uint32_t mode,
-                                  uint32_t padding, unsigned char* out, int* outLen);
+TOLVARIS_API int BCMGenAESDecrypt(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
+                                  const unsigned char* iv, int ivLen, uint32_t mode, uint32_t padding,
+                                  unsigned char* out, int* outLen);
 
 /* Encrypts and authenticates in GCM or CCM.
  *

@@ -113,8 +113,8 @@ TOLVARIS_API int BCMGenBase58CheckEncodeLen(uint32_t len);
  *                    (len + 4) * 138 / 100 + 2.
  * In/Out:  outLen:   the capacity of out on entry, the text length on
  *                    return. */
-TOLVARIS_API int BCMGenBase58CheckEncode(uint32_t alphabet, const unsigned char* payload, uint32_t len,
-                                         char* out, uint32_t* outLen);
+TOLVARIS_API int BCMGenBase58CheckEncode(uint32_t alphabet, const unsigned char* payload, uint32_t len, char* out,
+                                         uint32_t* outLen);
 
 /* The payload of a Base58Check text, its checksum checked and removed.
  *
@@ -128,8 +128,7 @@ TOLVARIS_API int BCMGenBase58CheckEncode(uint32_t alphabet, const unsigned char*
  *                    the text's length.
  * In/Out:  outLen:   the capacity of out on entry (at least the text's
  *                    length), the payload length on return. */
-TOLVARIS_API int BCMGenBase58CheckDecode(uint32_t alphabet, const char* text, unsigned char* out,
-                                         uint32_t* outLen);
+TOLVARIS_API int BCMGenBase58CheckDecode(uint32_t alphabet, const char* text, unsigned char* out, uint32_t* outLen);
 
 /* 5-bit values to characters of the bech32 set
  * "qpzry9x8gf2tvdw0s3jn54khce6mua7l", one each: no prefix, separator or

@@ -110,7 +110,7 @@ TOLVARIS_API int BCMSwapBytes(unsigned char* buf, int len);
  * Out:     out:    the digest; null asks for its length.
  * In/Out:  outLen: the capacity of out on entry, the digest length on
  *                  return. */
-TOLVARIS_API int BCMGenHashMessage(uint32_t hashId, const unsigned char* msg, uint32_t msgLen,
-                                   unsigned char* out, int* outLen);
+TOLVARIS_API int BCMGenHashMessage(uint32_t hashId, const unsigned char* msg, uint32_t msgLen, unsigned char* out,
+                                   int* outLen);
 
 #endif

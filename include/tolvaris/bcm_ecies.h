@@ -73,8 +73,7 @@ TOLVARIS_API int BCMGenECIESDecrypt(uint32_t curve, const unsigned char* msg, in
  *          pub:    the compressed public key, 33 bytes.
  * In/Out:  priLen: the capacity of pri on entry, 32 on return.
  *          pubLen: the capacity of pub on entry, 33 on return. */
-TOLVARIS_API int BCMGenECDHKeyPair(uint32_t curve, unsigned char* pri, int* priLen, unsigned char* pub,
-                                   int* pubLen);
+TOLVARIS_API int BCMGenECDHKeyPair(uint32_t curve, unsigned char* pri, int* priLen, unsigned char* pub, int* pubLen);
 
 /* The ECDH shared point pri * pub, as 33 compressed bytes (not hashed: hash
  * it, or derive keys from it, before use). The private key is used as given,

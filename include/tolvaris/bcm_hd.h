@@ -40,8 +40,7 @@
  *          pubLen:   the capacity of pub on entry, 33 on return.
  *          chainLen: the capacity of chain on entry, 32 on return. */
 TOLVARIS_API int BCMGenMasterNode(uint32_t curve, const unsigned char* seed, uint32_t seedLen, unsigned char* pri,
-                                  int* priLen, unsigned char* pub, int* pubLen, unsigned char* chain,
-                                  int* chainLen);
+                                  int* priLen, unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen);
 
 /* The private child of a parent node.
  *
@@ -67,9 +66,8 @@ TOLVARIS_API int BCMGenMasterNode(uint32_t curve, const unsigned char* seed, uin
  *          cpubLen:   the capacity of cpub on entry, 33 on return.
  *          cchainLen: the capacity of cchain on entry, 32 on return. */
 TOLVARIS_API int BCMGenCKD(uint32_t curve, const unsigned char* ppri, int ppriLen, const unsigned char* ppub,
-                           int ppubLen, const unsigned char* pchain, int pchainLen, uint32_t index,
-                           unsigned char* cpri, int* cpriLen, unsigned char* cpub, int* cpubLen,
-                           unsigned char* cchain, int* cchainLen);
+                           int ppubLen, const unsigned char* pchain, int pchainLen, uint32_t index, unsigned char* cpri,
+                           int* cpriLen, unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen);
 
 /* The public child of a parent public key (normal indexes only). A null cpub
  * or cchain asks for 33 and 32.
@@ -90,8 +88,8 @@ TOLVARIS_API int BCMGenCKD(uint32_t curve, const unsigned char* ppri, int ppriLe
  * In/Out:  cpubLen:   the capacity of cpub on entry, 33 on return.
  *          cchainLen: the capacity of cchain on entry, 32 on return. */
 TOLVARIS_API int BCMGenCKDPub(uint32_t curve, const unsigned char* ppub, int ppubLen, const unsigned char* pchain,
-                              int pchainLen, uint32_t index, unsigned char* cpub, int* cpubLen,
-                              unsigned char* cchain, int* cchainLen);
+                              int pchainLen, uint32_t index, unsigned char* cpub, int* cpubLen, unsigned char* cchain,
+                              int* cchainLen);
 
 /* The node m/purpose'/coin'/account'/change/index of a 64-byte seed, the
  * BIP44 path: m/44'/0'/0'/0/0 is purpose 44, coin 0, account 0, change 0,
@@ -197,8 +195,7 @@ TOLVARIS_API int BCMGenMasterNode_ED(const unsigned char* seed, uint32_t seedLen
  *          cchainLen: the capacity of cchain on entry, 32 on return. */
 TOLVARIS_API int BCMGenCKD_ED(const unsigned char* ppri, int ppriLen, const unsigned char* ppub, int ppubLen,
                               const unsigned char* pchain, int pchainLen, uint32_t index, unsigned char* cpri,
-                              int* cpriLen, unsigned char* cpub, int* cpubLen, unsigned char* cchain,
-                              int* cchainLen);
+                              int* cpriLen, unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen);
 
 /* The Ed25519 public key of a secret key (RFC 8032).
  *

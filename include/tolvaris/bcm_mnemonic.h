@@ -57,8 +57,7 @@ TOLVARIS_API int BCMConvMnemonicToEntropy(const char* mnemonic, unsigned char* o
  *          passphrase: the passphrase, "" for none (not null).
  * Out:     out:        the seed (64 bytes); null asks for 64.
  * In/Out:  outLen:     the capacity of out on entry, 64 on return. */
-TOLVARIS_API int BCMConvMnemonicToSeed(const char* mnemonic, const char* passphrase, unsigned char* out,
-                                       int* outLen);
+TOLVARIS_API int BCMConvMnemonicToSeed(const char* mnemonic, const char* passphrase, unsigned char* out, int* outLen);
 
 /* Whether a mnemonic is valid: every word in the list, 12, 15, 18, 21, 24,
  * 48, 60, 72, 84 or 96 words, and the checksum right.
@@ -92,8 +91,7 @@ TOLVARIS_API int BCMChkMnemonicWordValid(const char* word);
  *                    (words + 3) * total * 11.
  * In/Out:  outLen:   the capacity of out on entry, the text's length on
  *                    return. */
-TOLVARIS_API int BCMConvMasterMnemonicToSSSMnemonic(const char* mnemonic, int total, int need, char* out,
-                                                    int* outLen);
+TOLVARIS_API int BCMConvMasterMnemonicToSSSMnemonic(const char* mnemonic, int total, int need, char* out, int* outLen);
 
 /* Recovers the master mnemonic from share mnemonics of one split.
  *

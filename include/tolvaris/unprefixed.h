@@ -147,9 +147,9 @@ TOLVARIS_API int GenAESDecrypt(const unsigned char* in, uint32_t inLen, const un
  *                       inLen + tagLen.
  * In/Out:  outLen:      the capacity of out on entry, inLen + tagLen on
  *                       return. */
-TOLVARIS_API int GenAESEncryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key,
-                                   uint32_t keyLen, const unsigned char* iv, int ivLen, const unsigned char* aad,
-                                   uint32_t aadLen, int tagLen, unsigned char* out, int* outLen);
+TOLVARIS_API int GenAESEncryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
+                                   const unsigned char* iv, int ivLen, const unsigned char* aad, uint32_t aadLen,
+                                   int tagLen, unsigned char* out, int* outLen);
 
 /* BCMGenAESDecryptAuth in GCM.
  *
@@ -163,9 +163,9 @@ TOLVARIS_API int GenAESEncryptAuth(const unsigned char* in, uint32_t inLen, cons
  * Out:     out:         the plaintext; null asks for inLen.
  * In/Out:  outLen:      the capacity of out on entry, inLen - tagLen on
  *                       return. */
-TOLVARIS_API int GenAESDecryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key,
-                                   uint32_t keyLen, const unsigned char* iv, int ivLen, const unsigned char* aad,
-                                   uint32_t aadLen, int tagLen, unsigned char* out, int* outLen);
+TOLVARIS_API int GenAESDecryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
+                                   const unsigned char* iv, int ivLen, const unsigned char* aad, uint32_t aadLen,
+                                   int tagLen, unsigned char* out, int* outLen);
 
 /* BCMGenMnemonic under its older name.
  *
@@ -200,8 +200,7 @@ TOLVARIS_API int ConvMnemonicToSeed(const char* mnemonic, const char* passphrase
  *                    capacity.
  * In/Out:  outLen:   the capacity of out on entry, the text's length on
  *                    return. */
-TOLVARIS_API int ConvMasterMnemonicToSSSMnemonic(const char* mnemonic, int total, int need, char* out,
-                                                 int* outLen);
+TOLVARIS_API int ConvMasterMnemonicToSSSMnemonic(const char* mnemonic, int total, int need, char* out, int* outLen);
 
 /* BCMConvSSSMnemonicToMasterMnemonic under its older name.
  *
@@ -255,8 +254,8 @@ TOLVARIS_API int GenMasterNode(const unsigned char* seed, uint32_t seedLen, unsi
  * In/Out:  cpriLen, cpubLen, cchainLen: the capacities on entry, the
  *                             lengths on return. */
 TOLVARIS_API int GenCKD(const unsigned char* ppri, int ppriLen, const unsigned char* ppub, int ppubLen,
-                        const unsigned char* pchain, int pchainLen, uint32_t index, unsigned char* cpri,
-                        int* cpriLen, unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen);
+                        const unsigned char* pchain, int pchainLen, uint32_t index, unsigned char* cpri, int* cpriLen,
+                        unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen);
 
 /* BCMGenCKDPub on secp256k1.
  *
@@ -269,8 +268,7 @@ TOLVARIS_API int GenCKD(const unsigned char* ppri, int ppriLen, const unsigned c
  * In/Out:  cpubLen, cchainLen: the capacities on entry, the lengths on
  *                             return. */
 TOLVARIS_API int GenCKDPub(const unsigned char* ppub, int ppubLen, const unsigned char* pchain, int pchainLen,
-                           uint32_t index, unsigned char* cpub, int* cpubLen, unsigned char* cchain,
-                           int* cchainLen);
+                           uint32_t index, unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen);
 
 /* BCMGenPubkeyFromPriKey on secp256k1.
  *
@@ -332,10 +330,9 @@ TOLVARIS_API int GenLeafNode(uint32_t coin, const unsigned char* seed, uint32_t 
  * Out:     pri, pub, chain: the node (32, 33 and 32 bytes).
  * In/Out:  priLen, pubLen, chainLen: the capacities on entry, the lengths
  *                           on return. */
-TOLVARIS_API int GenPathLeafNode(uint32_t purpose, uint32_t coin, uint32_t account, uint32_t change,
-                                 uint32_t index, const unsigned char* seed, uint32_t seedLen, unsigned char* pri,
-                                 int* priLen, unsigned char* pub, int* pubLen, unsigned char* chain,
-                                 int* chainLen);
+TOLVARIS_API int GenPathLeafNode(uint32_t purpose, uint32_t coin, uint32_t account, uint32_t change, uint32_t index,
+                                 const unsigned char* seed, uint32_t seedLen, unsigned char* pri, int* priLen,
+                                 unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen);
 
 /* BCMGenMasterNode_ED under its older name.
  *
@@ -502,7 +499,6 @@ TOLVARIS_API int GenAddr(uint32_t code, const char* addrinfo, unsigned char* out
  *                  written).
  * In/Out:  outLen: the capacity of out on entry, the output's length on
  *                  return. */
-TOLVARIS_API int GenRawTx(uint32_t code, const char* txinfo, uint32_t* isText, unsigned char* out,
-                          uint32_t* outLen);
+TOLVARIS_API int GenRawTx(uint32_t code, const char* txinfo, uint32_t* isText, unsigned char* out, uint32_t* outLen);
 
 #endif

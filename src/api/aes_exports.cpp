@@ -15,9 +15,9 @@ struct PlainExportCodes {
   const char* callMsg;
   bool encrypt;
 };
-constexpr PlainExportCodes kEnc = {"BCMGenAESEncrypt", 664, 670, 682, 676, 688, 701, 707,
+constexpr PlainExportCodes kEnc = {"BCMGenAESEncrypt",           664, 670, 682, 676, 688, 701, 707,
                                    "bc-module AESEncrypt error", true};
-constexpr PlainExportCodes kDec = {"BCMGenAESDecrypt", 731, 737, 749, 743, 755, 768, 774,
+constexpr PlainExportCodes kDec = {"BCMGenAESDecrypt",           731,  737, 749, 743, 755, 768, 774,
                                    "bc-module AESDecrypt error", false};
 
 struct AuthExportCodes {
@@ -26,10 +26,10 @@ struct AuthExportCodes {
   const char* callMsg;
   bool encrypt;
 };
-constexpr AuthExportCodes kEncAuth = {"BCMGenAESEncryptAuth", 799, 805, 811, 818, 831, 839,
-                                      "bc-vantrel AESEncryptAuth error", true};
-constexpr AuthExportCodes kDecAuth = {"BCMGenAESDecryptAuth", 863, 869, 875, 882, 895, 903,
-                                      "bc-vantrel AESDecryptAuth error", false};
+constexpr AuthExportCodes kEncAuth = {
+    "BCMGenAESEncryptAuth", 799, 805, 811, 818, 831, 839, "bc-vantrel AESEncryptAuth error", true};
+constexpr AuthExportCodes kDecAuth = {
+    "BCMGenAESDecryptAuth", 863, 869, 875, 882, 895, 903, "bc-vantrel AESDecryptAuth error", false};
 
 bool KeyLenOk(uint32_t keyLen) { return keyLen == 16 || keyLen == 32; }
 
@@ -57,8 +57,7 @@ int PlainExport(const PlainExportCodes& c, const unsigned char* in, uint32_t inL
       return f.Fail(c.keyLen, "param is invalid [key length is invalid[%d]", static_cast<int>(keyLen));
     if ((mode == kAesModeEcb || mode == kAesModeCbc) && padding > kAesPkcs7Padding)
       return f.Fail(c.padding, "param is invalid [pad is invalid[%d]", static_cast<int>(padding));
-    if (mode != kAesModeEcb && mode != kAesModeCbc && mode != kAesModeCfb && mode != kAesModeOfb &&
-        mode != kAesModeCtr)
+    if (mode != kAesModeEcb && mode != kAesModeCbc && mode != kAesModeCfb && mode != kAesModeOfb && mode != kAesModeCtr)
       return f.Fail(c.mode, "param is invalid [not support mode[%d]", static_cast<int>(mode));
     if (mode != kAesModeEcb && (iv == nullptr || ivLen < 16))
       return f.Fail(c.iv, "param is invalid [iv is invalid[%d]", ivLen);
@@ -80,8 +79,7 @@ int PlainExport(const PlainExportCodes& c, const unsigned char* in, uint32_t inL
 bool AuthParamsOk(uint32_t mode, int ivLen, int tagLen) {
   if (tagLen < static_cast<int>(kAesMinTagLen) || tagLen > static_cast<int>(kAesMaxTagLen)) return false;
   if (mode == kAesModeCcm)
-    return ivLen >= static_cast<int>(kCcmMinNonceLen) && ivLen <= static_cast<int>(kCcmMaxNonceLen) &&
-           tagLen % 2 == 0;
+    return ivLen >= static_cast<int>(kCcmMinNonceLen) && ivLen <= static_cast<int>(kCcmMaxNonceLen) && tagLen % 2 == 0;
   return ivLen >= static_cast<int>(kGcmIvLen);
 }
 
@@ -96,8 +94,8 @@ int AuthExport(const AuthExportCodes& c, const unsigned char* in, uint32_t inLen
     if (mode != kAesModeGcm && mode != kAesModeCcm)
       return f.Fail(c.mode, "param is invalid [not support mode[%d]", static_cast<int>(mode));
     if (!AuthParamsOk(mode, ivLen, tagLen))
-      return f.Fail(c.params, "param is invalid [IVLen[%d must 16Byte] TagLen[%d must smaller than %d]", ivLen,
-                    tagLen, static_cast<int>(kAesMaxTagLen));
+      return f.Fail(c.params, "param is invalid [IVLen[%d must 16Byte] TagLen[%d must smaller than %d]", ivLen, tagLen,
+                    static_cast<int>(kAesMaxTagLen));
     // Encryption writes the ciphertext and the tag; decryption works on a
     // copy of ciphertext and tag in the output buffer.
     const int64_t needed = c.encrypt ? int64_t{inLen} + tagLen : int64_t{inLen};
@@ -127,13 +125,13 @@ int BCMGenAESDecrypt(const unsigned char* in, uint32_t inLen, const unsigned cha
 }
 
 int BCMGenAESEncryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
-                         const unsigned char* iv, int ivLen, uint32_t mode, const unsigned char* aad,
-                         uint32_t aadLen, int tagLen, unsigned char* out, int* outLen) {
+                         const unsigned char* iv, int ivLen, uint32_t mode, const unsigned char* aad, uint32_t aadLen,
+                         int tagLen, unsigned char* out, int* outLen) {
   return AuthExport(kEncAuth, in, inLen, key, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, out, outLen);
 }
 
 int BCMGenAESDecryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char* key, uint32_t keyLen,
-                         const unsigned char* iv, int ivLen, uint32_t mode, const unsigned char* aad,
-                         uint32_t aadLen, int tagLen, unsigned char* out, int* outLen) {
+                         const unsigned char* iv, int ivLen, uint32_t mode, const unsigned char* aad, uint32_t aadLen,
+                         int tagLen, unsigned char* out, int* outLen) {
   return AuthExport(kDecAuth, in, inLen, key, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, out, outLen);
 }

@@ -25,7 +25,8 @@ int64_t Base58CheckNeed(uint32_t len) { return (static_cast<int64_t>(len) + 4) *
 // Refuses a needed length that a 32-bit length cannot carry, before anything
 // is written. Reported under the export's capacity code.
 int CheckRepresentable(ExportFrame& f, int code, int64_t needed) {
-  if (needed > INT32_MAX) return f.Fail(code, "needed size[%lld] is above [%d]", static_cast<long long>(needed), INT32_MAX);
+  if (needed > INT32_MAX)
+    return f.Fail(code, "needed size[%lld] is above [%d]", static_cast<long long>(needed), INT32_MAX);
   return 0;
 }
 
@@ -36,8 +37,7 @@ int CheckRepresentable(ExportFrame& f, int code, int64_t needed) {
 // buffers.
 class InputApart {
  public:
-  InputApart(const void* in, size_t inLen, const void* out, size_t outLen)
-      : p_(static_cast<const unsigned char*>(in)) {
+  InputApart(const void* in, size_t inLen, const void* out, size_t outLen) : p_(static_cast<const unsigned char*>(in)) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(in), b = reinterpret_cast<uintptr_t>(out);
     if (in != nullptr && out != nullptr && inLen > 0 && outLen > 0 && a < b + outLen && b < a + inLen) {
       copy_.resize(inLen);
@@ -88,8 +88,9 @@ int BCMConvHexStrToByteArr(const char* hex, unsigned char* out, uint32_t* outLen
     if (hex == nullptr || outLen == nullptr) return f.NullParam(65);
     const size_t digits = strlen(hex);
     const int64_t needed = static_cast<int64_t>(digits / 2 + digits % 2);
-    return SizedCall(f, out == nullptr, outLen, needed, 78, 84, "ConvertHexStr2ByteArr", {hex, digits + 1}, out,
-                     [&](const unsigned char* src, uint32_t* len) { return ConvertHexStr2ByteArr(Text(src), out, len); });
+    return SizedCall(
+        f, out == nullptr, outLen, needed, 78, 84, "ConvertHexStr2ByteArr", {hex, digits + 1}, out,
+        [&](const unsigned char* src, uint32_t* len) { return ConvertHexStr2ByteArr(Text(src), out, len); });
   });
 }
 
@@ -97,10 +98,9 @@ int BCMConvByteArrToHexStr(const unsigned char* in, uint32_t inLen, int upper, c
   return RunExport("BCMConvByteArrToHexStr", 124, [&](ExportFrame& f) {
     if (in == nullptr || outLen == nullptr) return f.NullParam(105);
     const int64_t needed = 2 * static_cast<int64_t>(inLen) + 1;
-    return SizedCall(f, out == nullptr, outLen, needed, 118, 124, "ConvertByteArr2HexStr", {in, inLen}, out,
-                     [&](const unsigned char* src, uint32_t* len) {
-                       return ConvertByteArr2HexStr(src, inLen, upper, out, len);
-                     });
+    return SizedCall(
+        f, out == nullptr, outLen, needed, 118, 124, "ConvertByteArr2HexStr", {in, inLen}, out,
+        [&](const unsigned char* src, uint32_t* len) { return ConvertByteArr2HexStr(src, inLen, upper, out, len); });
   });
 }
 
@@ -166,10 +166,9 @@ int BCMGenBase58CheckDecode(uint32_t alphabet, const char* text, unsigned char* 
   return RunExport("BCMGenBase58CheckDecode", 334, [&](ExportFrame& f) {
     if (text == nullptr || outLen == nullptr) return f.NullParam(315);
     const size_t chars = strlen(text);
-    return SizedCall(f, out == nullptr, outLen, static_cast<int64_t>(chars), 328, 334, "Base58CheckDecode",
-                     {text, chars + 1}, out, [&](const unsigned char* src, uint32_t* len) {
-                       return Base58CheckDecode(alphabet, Text(src), out, len);
-                     });
+    return SizedCall(
+        f, out == nullptr, outLen, static_cast<int64_t>(chars), 328, 334, "Base58CheckDecode", {text, chars + 1}, out,
+        [&](const unsigned char* src, uint32_t* len) { return Base58CheckDecode(alphabet, Text(src), out, len); });
   });
 }
 

@@ -33,8 +33,7 @@ int BCMSwapBytes(unsigned char* buf, int len) {
   });
 }
 
-int BCMGenHashMessage(uint32_t hashId, const unsigned char* msg, uint32_t msgLen, unsigned char* out,
-                      int* outLen) {
+int BCMGenHashMessage(uint32_t hashId, const unsigned char* msg, uint32_t msgLen, unsigned char* out, int* outLen) {
   return RunExport("BCMGenHashMessage", 489, [&](ExportFrame& f) {
     if (msg == nullptr || outLen == nullptr) return f.NullParam(470);
     const int32_t needed = static_cast<int32_t>(GetDigestLen(hashId));

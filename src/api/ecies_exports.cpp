@@ -6,8 +6,8 @@
 #include "crypto/ec/ec256.h"
 #include "crypto/ec/general/eccurve.h"
 #include "crypto/ec/general/ecpoint.h"
-#include "platform/memory.h"
 #include "keys/ecies.h"
+#include "platform/memory.h"
 #include "tolvaris/bcm_ecies.h"
 #include "tolvaris/bcm_kdf.h"
 
@@ -158,8 +158,7 @@ int BCMGenECDHComputeShareKey(uint32_t curve, const unsigned char* pri, int priL
       if (uncompressed) return MsgFail(2201, "peerPub is invalid");
       return MsgFail(2198, "bc-vantrel NXVT_EC_Point_Mult error");
     }
-    if (NXVT_EC_Point_IsInfinity(P.get()) || c->isOnCurve(P.get(), c) != 1)
-      return MsgFail(2201, "peerPub is invalid");
+    if (NXVT_EC_Point_IsInfinity(P.get()) || c->isOnCurve(P.get(), c) != 1) return MsgFail(2201, "peerPub is invalid");
 
     // d as given (not reduced); both curves have cofactor 1.
     NXVT_BN d;

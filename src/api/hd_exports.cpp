@@ -12,8 +12,7 @@ constexpr const char* kPkcError = "bc-vantrel get pkcparam error";
 constexpr const char* kNodeCapacity =
     "buffer size pri[%d is lower than %d] , pub[%d is lower than %d] , chaincode[%d is lower than %d]";
 constexpr const char* kSeedShort = "MasterSeed Len[%d is lower than %d]";
-constexpr const char* kParentSizes =
-    "parent pri size[%d must %d] , pub size[%d must %d] , chaincode size[%d must %d]";
+constexpr const char* kParentSizes = "parent pri size[%d must %d] , pub size[%d must %d] , chaincode size[%d must %d]";
 
 }  // namespace
 
@@ -21,7 +20,8 @@ int BCMGenMasterNode(uint32_t curve, const unsigned char* seed, uint32_t seedLen
                      unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen) {
   return RunExport("BCMGenMasterNode", 1241, [&](ExportFrame& f) {
     if (seed == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr) return f.NullParam(1204);
-    if (seedLen < static_cast<uint32_t>(kHdMinSeedLen)) return f.Fail(1241, kSeedShort, static_cast<int>(seedLen), kHdMinSeedLen);
+    if (seedLen < static_cast<uint32_t>(kHdMinSeedLen))
+      return f.Fail(1241, kSeedShort, static_cast<int>(seedLen), kHdMinSeedLen);
     if (HdNodeSizeQuery(pri, priLen, pub, pubLen, chain, chainLen, kHdPubLen)) return 0;
     if (HdNodeCapacityShort(priLen, pubLen, chainLen, kHdPubLen))
       return f.Fail(1218, kNodeCapacity, *priLen, kHdPriLen, *pubLen, kHdPubLen, *chainLen, kHdChainLen);
@@ -52,8 +52,7 @@ int BCMGenCKD(uint32_t curve, const unsigned char* ppri, int ppriLen, const unsi
     ScopedPkc pkc(curve);
     if (pkc.get() == nullptr) return f.Fail(1310, kPkcError);
     int32_t l1 = *cpriLen, l2 = *cpubLen, l3 = *cchainLen;
-    if (CKD(ppri, ppriLen, ppub, ppubLen, pchain, pchainLen, index, pkc.get(), cpri, &l1, cpub, &l2, cchain,
-            &l3) != 0)
+    if (CKD(ppri, ppriLen, ppub, ppubLen, pchain, pchainLen, index, pkc.get(), cpri, &l1, cpub, &l2, cchain, &l3) != 0)
       return f.Fail(1317, "bc-module CKD error");
     *cpriLen = l1;
     *cpubLen = l2;
@@ -65,19 +64,18 @@ int BCMGenCKD(uint32_t curve, const unsigned char* ppri, int ppriLen, const unsi
 int BCMGenCKDPub(uint32_t curve, const unsigned char* ppub, int ppubLen, const unsigned char* pchain, int pchainLen,
                  uint32_t index, unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen) {
   return RunExport("BCMGenCKDPub", 1379, [&](ExportFrame& f) {
-    if (ppub == nullptr || pchain == nullptr || cpubLen == nullptr || cchainLen == nullptr)
-      return f.NullParam(1346);
+    if (ppub == nullptr || pchain == nullptr || cpubLen == nullptr || cchainLen == nullptr) return f.NullParam(1346);
     if (ppubLen != kHdPubLen || pchainLen != kHdChainLen)
-      return f.Fail(1352, "parent pub size[%d must %d] , chaincode size[%d must %d]", ppubLen, kHdPubLen,
-                    pchainLen, kHdChainLen);
+      return f.Fail(1352, "parent pub size[%d must %d] , chaincode size[%d must %d]", ppubLen, kHdPubLen, pchainLen,
+                    kHdChainLen);
     if (cpub == nullptr || cchain == nullptr) {
       *cpubLen = kHdPubLen;
       *cchainLen = kHdChainLen;
       return 0;
     }
     if (*cpubLen < kHdPubLen || *cchainLen < kHdChainLen)
-      return f.Fail(1366, "buffer size pub[%d is lower than %d] , chaincode[%d is lower than %d]", *cpubLen,
-                    kHdPubLen, *cchainLen, kHdChainLen);
+      return f.Fail(1366, "buffer size pub[%d is lower than %d] , chaincode[%d is lower than %d]", *cpubLen, kHdPubLen,
+                    *cchainLen, kHdChainLen);
     ScopedPkc pkc(curve);
     if (pkc.get() == nullptr) return f.Fail(1372, kPkcError);
     int32_t l1 = *cpubLen, l2 = *cchainLen;
@@ -149,7 +147,8 @@ int BCMGenMasterNode_ED(const unsigned char* seed, uint32_t seedLen, unsigned ch
                         unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen) {
   return RunExport("BCMGenMasterNode_ED", 1733, [&](ExportFrame& f) {
     if (seed == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr) return f.NullParam(1702);
-    if (seedLen < static_cast<uint32_t>(kHdMinSeedLen)) return f.Fail(1733, kSeedShort, static_cast<int>(seedLen), kHdMinSeedLen);
+    if (seedLen < static_cast<uint32_t>(kHdMinSeedLen))
+      return f.Fail(1733, kSeedShort, static_cast<int>(seedLen), kHdMinSeedLen);
     if (HdNodeSizeQuery(pri, priLen, pub, pubLen, chain, chainLen, kHdEdPubLen)) return 0;
     if (HdNodeCapacityShort(priLen, pubLen, chainLen, kHdEdPubLen))
       return f.Fail(1716, "buffer size Pri[%d is lower than %d] Pub[%d is lower than %d] Chain[%d is lower than %d]",

@@ -19,8 +19,8 @@ int BCMGenEntropy(uint32_t count, unsigned char* out) {
   });
 }
 
-int BCMGenHMac(uint32_t hashId, const unsigned char* key, uint32_t keyLen, const unsigned char* data,
-               uint32_t dataLen, unsigned char* out, int* outLen) {
+int BCMGenHMac(uint32_t hashId, const unsigned char* key, uint32_t keyLen, const unsigned char* data, uint32_t dataLen,
+               unsigned char* out, int* outLen) {
   return RunExport("BCMGenHMac", 530, [&](ExportFrame& f) {
     if (key == nullptr || data == nullptr || outLen == nullptr) return f.NullParam(511);
     const int32_t needed = static_cast<int32_t>(GetDigestLen(hashId));

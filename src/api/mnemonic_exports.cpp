@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "api/frame.h"
-#include "platform/memory.h"
 #include "keys/bip39.h"
 #include "keys/shamir.h"
+#include "platform/memory.h"
 #include "tolvaris/bcm_mnemonic.h"
 
 namespace {

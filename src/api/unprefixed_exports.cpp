@@ -12,11 +12,11 @@
 #include "api/frame.h"
 #include "api/slip44.h"
 #include "command/actions.h"
-#include "text/text.h"
 #include "command/json_check.h"
 #include "command/json_tree.h"
-#include "text/secure_text.h"
 #include "platform/memory.h"
+#include "text/secure_text.h"
+#include "text/text.h"
 #include "tolvaris/bcm_aes.h"
 #include "tolvaris/bcm_codec.h"
 #include "tolvaris/bcm_core.h"
@@ -124,16 +124,17 @@ int GenMasterNode(const unsigned char* seed, uint32_t seedLen, unsigned char* pr
   return BCMGenMasterNode(TOLVARIS_CURVE_SECP256K1, seed, seedLen, pri, priLen, pub, pubLen, chain, chainLen);
 }
 
-int GenCKD(const unsigned char* ppri, int ppriLen, const unsigned char* ppub, int ppubLen,
-           const unsigned char* pchain, int pchainLen, uint32_t index, unsigned char* cpri, int* cpriLen,
-           unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen) {
-  return BCMGenCKD(TOLVARIS_CURVE_SECP256K1, ppri, ppriLen, ppub, ppubLen, pchain, pchainLen, index, cpri, cpriLen, cpub,
-                   cpubLen, cchain, cchainLen);
+int GenCKD(const unsigned char* ppri, int ppriLen, const unsigned char* ppub, int ppubLen, const unsigned char* pchain,
+           int pchainLen, uint32_t index, unsigned char* cpri, int* cpriLen, unsigned char* cpub, int* cpubLen,
+           unsigned char* cchain, int* cchainLen) {
+  return BCMGenCKD(TOLVARIS_CURVE_SECP256K1, ppri, ppriLen, ppub, ppubLen, pchain, pchainLen, index, cpri, cpriLen,
+                   cpub, cpubLen, cchain, cchainLen);
 }
 
 int GenCKDPub(const unsigned char* ppub, int ppubLen, const unsigned char* pchain, int pchainLen, uint32_t index,
               unsigned char* cpub, int* cpubLen, unsigned char* cchain, int* cchainLen) {
-  return BCMGenCKDPub(TOLVARIS_CURVE_SECP256K1, ppub, ppubLen, pchain, pchainLen, index, cpub, cpubLen, cchain, cchainLen);
+  return BCMGenCKDPub(TOLVARIS_CURVE_SECP256K1, ppub, ppubLen, pchain, pchainLen, index, cpub, cpubLen, cchain,
+                      cchainLen);
 }
 
 int GenPubkeyFromPriKey(const unsigned char* pri, int priLen, unsigned char* pub, int* pubLen) {
@@ -143,8 +144,8 @@ int GenPubkeyFromPriKey(const unsigned char* pri, int priLen, unsigned char* pub
 int GenSignature(const unsigned char* pri, int priLen, uint32_t hashId, const unsigned char* msg, int msgLen,
                  uint32_t keepS, unsigned char* sigR, int* sigRLen, unsigned char* sigS, int* sigSLen,
                  uint32_t* recid) {
-  return BCMGenSignature(TOLVARIS_CURVE_SECP256K1, pri, priLen, hashId, msg, msgLen, keepS, sigR, sigRLen, sigS, sigSLen,
-                         recid);
+  return BCMGenSignature(TOLVARIS_CURVE_SECP256K1, pri, priLen, hashId, msg, msgLen, keepS, sigR, sigRLen, sigS,
+                         sigSLen, recid);
 }
 
 int VerifySignature(const unsigned char* pub, int pubLen, const unsigned char* sigR, int sigRLen,
@@ -161,12 +162,12 @@ int GenLeafNode(uint32_t coin, const unsigned char* seed, uint32_t seedLen, uint
 int GenPathLeafNode(uint32_t purpose, uint32_t coin, uint32_t account, uint32_t change, uint32_t index,
                     const unsigned char* seed, uint32_t seedLen, unsigned char* pri, int* priLen, unsigned char* pub,
                     int* pubLen, unsigned char* chain, int* chainLen) {
-  return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, seed, seedLen, purpose, coin, account, change, index, pri, priLen, pub,
-                            pubLen, chain, chainLen);
+  return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, seed, seedLen, purpose, coin, account, change, index, pri, priLen,
+                            pub, pubLen, chain, chainLen);
 }
 
-int GenMasterNode_ED(const unsigned char* seed, uint32_t seedLen, unsigned char* pri, int* priLen,
-                     unsigned char* pub, int* pubLen, unsigned char* chain, int* chainLen) {
+int GenMasterNode_ED(const unsigned char* seed, uint32_t seedLen, unsigned char* pri, int* priLen, unsigned char* pub,
+                     int* pubLen, unsigned char* chain, int* chainLen) {
   return BCMGenMasterNode_ED(seed, seedLen, pri, priLen, pub, pubLen, chain, chainLen);
 }
 
@@ -389,8 +390,8 @@ int GenRawTxWithRefusal(uint32_t code, const char* txinfo, uint32_t* isText, uns
       *outLen = static_cast<uint32_t>(text ? reply.size() : raw.size());
       return 0;
     }
-    const bool copied = text ? CopyOut(reply.data(), reply.size(), out, outLen)
-                             : CopyOut(raw.data(), raw.size(), out, outLen);
+    const bool copied =
+        text ? CopyOut(reply.data(), reply.size(), out, outLen) : CopyOut(raw.data(), raw.size(), out, outLen);
     if (!copied) return 1;
     *isText = text ? 1 : 0;
     return 0;

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "text/secure_text.h"
 #include "platform/lock.h"
+#include "text/secure_text.h"
 
 struct InterfaceState;
 

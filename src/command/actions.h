@@ -28,8 +28,8 @@
 #include "command/action_table.h"
 #include "command/reply.h"
 #include "command/request_args.h"
-#include "text/secure_text.h"
 #include "platform/memory.h"
+#include "text/secure_text.h"
 #include "trail/trail.h"
 
 // The length an export wrote into a buffer of `size` bytes, kept within it.

@@ -43,8 +43,7 @@ int32_t ActionGenAES(InterfaceState&, const json_value& args, SecureText& out) {
   int len = buf.capacity();
   const auto run = c.encrypt ? BCMGenAESEncrypt : BCMGenAESDecrypt;
   const int rc = run(DataOrEmpty(c.data), static_cast<uint32_t>(c.data.size()), DataOrEmpty(c.key),
-                     static_cast<uint32_t>(c.key.size()), DataOrEmpty(c.iv), c.IvLen(), mode, pad, buf.data(),
-                     &len);
+                     static_cast<uint32_t>(c.key.size()), DataOrEmpty(c.iv), c.IvLen(), mode, pad, buf.data(), &len);
   if (c.encrypt) return HexResult(out, rc, "GenAESEncrypt", 419, "encrypt", buf.bytes(), buf.Written(len));
   return HexResult(out, rc, "GenAESDecrypt", 432, "decrypt", buf.bytes(), buf.Written(len));
 }
@@ -63,7 +62,6 @@ int32_t ActionGenAESAuth(InterfaceState&, const json_value& args, SecureText& ou
   const int rc = run(DataOrEmpty(c.data), static_cast<uint32_t>(c.data.size()), DataOrEmpty(c.key),
                      static_cast<uint32_t>(c.key.size()), DataOrEmpty(c.iv), c.IvLen(), kAuthMode, DataOrEmpty(aad),
                      static_cast<uint32_t>(aad.size()), tagLen, buf.data(), &len);
-  if (c.encrypt)
-    return HexResult(out, rc, "GenAESEncryptAuth", 469, "encrypt", buf.bytes(), buf.Written(len));
+  if (c.encrypt) return HexResult(out, rc, "GenAESEncryptAuth", 469, "encrypt", buf.bytes(), buf.Written(len));
   return HexResult(out, rc, "GenAESDecryptAuth", 483, "decrypt", buf.bytes(), buf.Written(len));
 }

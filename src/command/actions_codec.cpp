@@ -77,8 +77,8 @@ int32_t ActionGenBase58(InterfaceState&, const json_value& args, SecureText& out
     const int need = BCMGenBase58CheckEncodeLen(static_cast<uint32_t>(bytes.size()));
     ActionOutput buf(need < 0 ? UINT64_MAX : static_cast<uint64_t>(need), kMaxCodecBytes);
     uint32_t len = static_cast<uint32_t>(buf.capacity());
-    const int rc = BCMGenBase58CheckEncode(alphabet, DataOrEmpty(bytes), static_cast<uint32_t>(bytes.size()),
-                                           buf.text(), &len);
+    const int rc =
+        BCMGenBase58CheckEncode(alphabet, DataOrEmpty(bytes), static_cast<uint32_t>(bytes.size()), buf.text(), &len);
     return TextResult(out, rc, "GenBase58CheckEncode", 279, buf, len);
   }
   // The decoded bytes never outnumber the characters; a text that decodes

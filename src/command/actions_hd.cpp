@@ -26,10 +26,14 @@ bool ParsePathNumber(std::string_view text, uint32_t& value) {
   uint64_t v = 0;
   for (char c : text) {
     uint64_t digit;
-    if (c >= '0' && c <= '9') digit = static_cast<uint64_t>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<uint64_t>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<uint64_t>(c - 'A' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<uint64_t>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = static_cast<uint64_t>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = static_cast<uint64_t>(c - 'A' + 10);
+    else
+      return false;
     v = v * base + digit;
     if (v > UINT32_MAX) return false;
   }
@@ -112,11 +116,10 @@ int32_t ActionGenMasterNode(InterfaceState&, const json_value& args, SecureText&
 
   NodeOutput node(algo);
   const uint32_t len = static_cast<uint32_t>(seedLen);
-  const int rc = algo.IsEd()
-                     ? BCMGenMasterNode_ED(DataOrEmpty(seed), len, node.pri.data(), &node.priLen, node.pub.data(),
-                                           &node.pubLen, node.chain.data(), &node.chainLen)
-                     : BCMGenMasterNode(algo.Curve(), DataOrEmpty(seed), len, node.pri.data(), &node.priLen,
-                                        node.pub.data(), &node.pubLen, node.chain.data(), &node.chainLen);
+  const int rc = algo.IsEd() ? BCMGenMasterNode_ED(DataOrEmpty(seed), len, node.pri.data(), &node.priLen,
+                                                   node.pub.data(), &node.pubLen, node.chain.data(), &node.chainLen)
+                             : BCMGenMasterNode(algo.Curve(), DataOrEmpty(seed), len, node.pri.data(), &node.priLen,
+                                                node.pub.data(), &node.pubLen, node.chain.data(), &node.chainLen);
   if (rc != 0) {
     AddCoreErrMsg(out, algo.IsEd() ? "GenMasterNode_ED" : "GenMasterNode");
     return code;

@@ -52,8 +52,8 @@ int32_t ActionGenMNemonic(InterfaceState&, const json_value& args, SecureText& o
   ToBytes("entropy", entropyText, entropy);
   SecureBytes mnemonic(kMnemonicCap);
   int len = kMnemonicCap;
-  if (BCMGenMnemonic(DataOrEmpty(entropy), ExportLen(entropy.size()), reinterpret_cast<char*>(mnemonic.data()),
-                     &len) != 0) {
+  if (BCMGenMnemonic(DataOrEmpty(entropy), ExportLen(entropy.size()), reinterpret_cast<char*>(mnemonic.data()), &len) !=
+      0) {
     AddCoreErrMsg(out, "GenMnemonic");
     return 506;
   }

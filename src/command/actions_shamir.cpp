@@ -64,8 +64,8 @@ int32_t ActionConvMasterMNemonicToSSSMNemonic(InterfaceState&, const json_value&
   // At least one byte, so the export always sees a buffer, never a size query.
   SecureBytes shares(cap > 0 ? static_cast<size_t>(cap) : 1);
   int len = cap;
-  if (BCMConvMasterMnemonicToSSSMnemonic(mnemonic.c_str(), total, need, reinterpret_cast<char*>(shares.data()),
-                                         &len) != 0) {
+  if (BCMConvMasterMnemonicToSSSMnemonic(mnemonic.c_str(), total, need, reinterpret_cast<char*>(shares.data()), &len) !=
+      0) {
     AddCoreErrMsg(out, kLabel);
     return 593;
   }

@@ -41,8 +41,7 @@ int32_t ActionGenSignature(InterfaceState&, const json_value& args, SecureText& 
     const bool prehash = StrToBool(EchoArg(args, "useph", out));
     int dataLen = 0;
     int contextLen = 0;
-    if (!ExportInputLen(data, "data", out, dataLen) || !ExportInputLen(context, "context", out, contextLen))
-      return 971;
+    if (!ExportInputLen(data, "data", out, dataLen) || !ExportInputLen(context, "context", out, contextLen)) return 971;
     SecureBytes sig(kEdSigLen);
     int sigLen = kEdSigLen;
     if (BCMGenSignature_ED(pri.data(), 32, DataOrEmpty(data), dataLen, DataOrEmpty(context), contextLen,
@@ -154,9 +153,8 @@ int32_t ActionGenECIES(InterfaceState&, const json_value& args, SecureText& out)
   SecureBytes decpri;
   EchoBytes(args, "decpri", out, decpri);
   if (decpri.size() != 32) {
-    return Refuse(out,
-                  "decrypt's pri[" + DecimalText(static_cast<int64_t>(decpri.size())) + "] len is different [32]byte",
-                  1095);
+    return Refuse(
+        out, "decrypt's pri[" + DecimalText(static_cast<int64_t>(decpri.size())) + "] len is different [32]byte", 1095);
   }
   int dataLen = 0;
   if (!ExportInputLen(data, "data", out, dataLen)) return 1105;

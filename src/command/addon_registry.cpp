@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "command/actions.h"
-#include "text/text.h"
 #include "platform/loader.h"
+#include "text/text.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ int32_t ActionRemoveModule(InterfaceState& state, const json_value& args, Secure
   return 0;
 }
 
-int32_t CallAddonRunModule(const AddonModuleRecord& record, const char* action, const char* addon,
-                           const char* request, SecureText& out) {
+int32_t CallAddonRunModule(const AddonModuleRecord& record, const char* action, const char* addon, const char* request,
+                           SecureText& out) {
   char* reply = nullptr;
   const int32_t rc = record.runEntry(action, addon, request, &reply);
   if (reply != nullptr) {

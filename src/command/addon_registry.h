@@ -28,7 +28,7 @@ std::string GetModuleLibPath(const AddonModuleRecord& record);
 // Calls the add-on with the action, addon and whole request texts. A reply is
 // copied into `out` and handed straight back to the add-on's FreeMem entry;
 // `out` stays empty when the add-on set no reply. Returns the add-on's result.
-int32_t CallAddonRunModule(const AddonModuleRecord& record, const char* action, const char* addon,
-                           const char* request, SecureText& out);
+int32_t CallAddonRunModule(const AddonModuleRecord& record, const char* action, const char* addon, const char* request,
+                           SecureText& out);
 
 #endif

@@ -24,9 +24,8 @@ int32_t GetHashAlgoId(std::string_view name) {
   static const struct {
     const char* name;
     int32_t id;
-  } kHashes[] = {{"SHA256", 1},          {"SHA512", 2},          {"RIP160", 3},
-                 {"SHA3-KECCAK224", 10}, {"SHA3-KECCAK256", 11}, {"SHA3-KECCAK384", 12},
-                 {"SHA3-KECCAK512", 13}};
+  } kHashes[] = {{"SHA256", 1},          {"SHA512", 2},          {"RIP160", 3},         {"SHA3-KECCAK224", 10},
+                 {"SHA3-KECCAK256", 11}, {"SHA3-KECCAK384", 12}, {"SHA3-KECCAK512", 13}};
   const std::string up = ToUpper(name);
   for (const auto& h : kHashes)
     if (up == h.name) return h.id;

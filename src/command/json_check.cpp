@@ -123,10 +123,14 @@ class StrictChecker {
     for (int i = 0; i < 4; ++i) {
       const char c = t_[p_++];
       x <<= 4;
-      if (c >= '0' && c <= '9') x |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') x |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') x |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        x |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        x |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        x |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
     }
     *v = x;
     return true;
@@ -200,8 +204,7 @@ class StrictChecker {
           PutUtf8(out, u);
           break;
         }
-        default:
-          return false;
+        default: return false;
       }
     }
   }

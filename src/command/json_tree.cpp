@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/text.h"
 #include "platform/memory.h"
+#include "text/text.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "command/actions.h"
-#include "text/secure_text.h"
 #include "platform/memory.h"
+#include "text/secure_text.h"
 
 // The shared failure text of the key-length checks.
 inline constexpr char kParentKeyLenText[] = "parent's pri/pub/chain len is different 32/33/32byte";

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/secure_text.h"
 #include "platform/memory.h"
+#include "text/secure_text.h"
 
 // The value of the first member of `args` named exactly `key` (byte for
 // byte); the parser's none value when `args` is no object or lacks the key.

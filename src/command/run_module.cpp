@@ -12,8 +12,8 @@
 #include "command/json_tree.h"
 #include "command/reply.h"
 #include "command/request_args.h"
-#include "text/text.h"
 #include "platform/memory.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 #include "tolvaris/runmodule.h"
 
@@ -78,8 +78,8 @@ int32_t RunAddon(const std::string& action, const std::string& addon, const char
 
 }  // namespace
 
-int32_t DispatchAction(const std::string& action, const std::string& addon, const char* request,
-                       const json_value& args, SecureText& out) {
+int32_t DispatchAction(const std::string& action, const std::string& addon, const char* request, const json_value& args,
+                       SecureText& out) {
   try {
     if (ActionHandler handler = FindAction(GetInterfaceState(), action)) return RunBuiltIn(handler, args, out);
     return RunAddon(action, addon, request, out);
@@ -101,8 +101,10 @@ SecureText CleanRequestText(std::string_view request) {
   SecureText cleaned;
   cleaned.reserve(request.size());
   for (char c : request) {
-    if (c == '"') cleaned.push_back('\'');
-    else if (c != '\n' && c != '\r' && c != '\t') cleaned.push_back(c);
+    if (c == '"')
+      cleaned.push_back('\'');
+    else if (c != '\n' && c != '\r' && c != '\t')
+      cleaned.push_back(c);
   }
   return cleaned;
 }
@@ -147,7 +149,8 @@ int RunModule(const char* request, char** result) {
     }
   } catch (const std::bad_alloc&) {
     // No memory to parse the request or to build the envelope.
-    fixed = R"j({"action":"run_module","result":"fail","return":{"err_code":"100","err_msg":"memory allocation error"}})j";
+    fixed =
+        R"j({"action":"run_module","result":"fail","return":{"err_code":"100","err_msg":"memory allocation error"}})j";
   } catch (...) {
     fixed = R"j({"action":"run_module","result":"fail","return":{"err_code":"100","err_msg":"internal error"}})j";
   }

@@ -21,8 +21,8 @@ inline constexpr int32_t kRunModuleNoResult = 1212;
 // the add-on's code, or 1 for an unknown add-on or a request the core could
 // not run (an argument refused by the reading rule, a number out of range,
 // no memory).
-int32_t DispatchAction(const std::string& action, const std::string& addon, const char* request,
-                       const json_value& args, SecureText& out);
+int32_t DispatchAction(const std::string& action, const std::string& addon, const char* request, const json_value& args,
+                       SecureText& out);
 
 // The request as echoed after a parse failure: double quotes turned into
 // apostrophes, line feeds, carriage returns and tabs removed.

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "platform/memory.h"
 #include "platform/entropy.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -260,8 +260,10 @@ int NXVT_DRBG_EnsureInstantiated() {
   ScopedWipe wipeSeed(seed, sizeof seed);
   uint32_t seedLen = 0;
   int rc = NXVT_RNG_SeedFromPool(seed, &seedLen);
-  if (rc == 0 && seedLen == sizeof seed) rc = NXVT_DRBG_Instantiate(seed, seedLen);
-  else rc = -1;
+  if (rc == 0 && seedLen == sizeof seed)
+    rc = NXVT_DRBG_Instantiate(seed, seedLen);
+  else
+    rc = -1;
   if (rc != 0) {
     // Never leave an old or half-made state behind a failure: the next
     // request must try again, not draw from it.

@@ -1,8 +1,8 @@
 #ifndef TOLVARIS_CRYPTO_RANDOM_H
 #define TOLVARIS_CRYPTO_RANDOM_H
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 
 #include "crypto/hash/digest.h"
 
@@ -14,9 +14,9 @@
 // Every function returns 0 on success and -1 on failure, and writes nothing
 // to the error trail: callers report their own failures.
 
-inline constexpr uint32_t kDrbgMaxSeedBytes = 111;    // seedlen 888 bits (SHA-512)
-inline constexpr uint32_t kDrbgSeedlenSha256 = 440;   // bits
-inline constexpr uint32_t kDrbgSeedlenSha512 = 888;   // bits
+inline constexpr uint32_t kDrbgMaxSeedBytes = 111;   // seedlen 888 bits (SHA-512)
+inline constexpr uint32_t kDrbgSeedlenSha256 = 440;  // bits
+inline constexpr uint32_t kDrbgSeedlenSha512 = 888;  // bits
 inline constexpr uint32_t kDrbgReseedInterval = 0x40000000u;
 inline constexpr uint32_t kRngMaxRequestBits = 16384;  // 2048 bytes per request
 inline constexpr uint32_t kRngSeedMaterialLen = 128;   // bytes made from one pool
@@ -27,10 +27,10 @@ struct NXVT_DRBG_STATE {
   unsigned char C[112];
   uint32_t reseedCounter;
   uint32_t reseedInterval;
-  uint32_t seedlen;                // bits
-  uint32_t predictionResistance;   // 1: reseed before every generate
-  const NXVT_DIGEST_DESC* desc;    // null while uninstantiated
-  pid_t pid;                       // process that last (re)seeded the state
+  uint32_t seedlen;               // bits
+  uint32_t predictionResistance;  // 1: reseed before every generate
+  const NXVT_DIGEST_DESC* desc;   // null while uninstantiated
+  pid_t pid;                      // process that last (re)seeded the state
 };
 
 // Writes bits/8 random bytes to `out` (bits at most 16384; a trailing partial

@@ -34,8 +34,8 @@ bool KeyAndIvFit(JniFrame& f, const SecureBytes& key, const SecureBytes& iv) {
   return (key.size() <= kMaxKeyOrIv && iv.size() <= kMaxKeyOrIv) || f.Fail(kOverlongKey, kOverlongMessage);
 }
 
-jbyteArray Aes(JNIEnv* env, int code, AesFn fn, const char* failMessage, jstring mode, jbyteArray data,
-               jbyteArray key, jbyteArray iv) {
+jbyteArray Aes(JNIEnv* env, int code, AesFn fn, const char* failMessage, jstring mode, jbyteArray data, jbyteArray key,
+               jbyteArray iv) {
   return RunNative<jbyteArray>(env, code, [&](JniFrame& f) -> jbyteArray {
     if (!f.NotNull(mode) || !f.NotNull(data) || !f.NotNull(key) || !f.NotNull(iv)) return nullptr;
     SecureText modeName;
@@ -67,8 +67,8 @@ jbyteArray AesAuth(JNIEnv* env, int code, AesAuthFn fn, const char* failMessage,
     if (!KeyAndIvFit(f, k, v)) return nullptr;
     if (!f.Sized<int>(out, failMessage, [&](unsigned char* o, int* len) {
           return fn(InPtr(in), static_cast<uint32_t>(in.size()), InPtr(k), static_cast<uint32_t>(k.size()), InPtr(v),
-                    static_cast<int>(v.size()), TOLVARIS_AES_GCM, InPtr(a), static_cast<uint32_t>(a.size()), tagLength, o,
-                    len);
+                    static_cast<int>(v.size()), TOLVARIS_AES_GCM, InPtr(a), static_cast<uint32_t>(a.size()), tagLength,
+                    o, len);
         }))
       return nullptr;
     return f.NewBytes(out);
@@ -80,28 +80,28 @@ jbyteArray AesAuth(JNIEnv* env, int code, AesAuthFn fn, const char* failMessage,
 extern "C" {
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenAESEncrypt(JNIEnv* env, jclass, jstring mode,
-                                                                               jbyteArray data, jbyteArray key,
-                                                                               jbyteArray iv) {
+                                                                                 jbyteArray data, jbyteArray key,
+                                                                                 jbyteArray iv) {
   return Aes(env, kEncrypt, BCMGenAESEncrypt, "AES encryption failed.", mode, data, key, iv);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenAESDecrypt(JNIEnv* env, jclass, jstring mode,
-                                                                               jbyteArray data, jbyteArray key,
-                                                                               jbyteArray iv) {
+                                                                                 jbyteArray data, jbyteArray key,
+                                                                                 jbyteArray iv) {
   return Aes(env, kDecrypt, BCMGenAESDecrypt, "AES decryption failed.", mode, data, key, iv);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenAESEncryptAuth(JNIEnv* env, jclass,
-                                                                                   jbyteArray data, jbyteArray key,
-                                                                                   jbyteArray iv, jbyteArray aad,
-                                                                                   jint tagLength) {
+                                                                                     jbyteArray data, jbyteArray key,
+                                                                                     jbyteArray iv, jbyteArray aad,
+                                                                                     jint tagLength) {
   return AesAuth(env, kEncryptAuth, BCMGenAESEncryptAuth, "AES encryption failed.", data, key, iv, aad, tagLength);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenAESDecryptAuth(JNIEnv* env, jclass,
-                                                                                   jbyteArray data, jbyteArray key,
-                                                                                   jbyteArray iv, jbyteArray aad,
-                                                                                   jint tagLength) {
+                                                                                     jbyteArray data, jbyteArray key,
+                                                                                     jbyteArray iv, jbyteArray aad,
+                                                                                     jint tagLength) {
   return AesAuth(env, kDecrypt, BCMGenAESDecryptAuth, "AES decryption failed.", data, key, iv, aad, tagLength);
 }
 

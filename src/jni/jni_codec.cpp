@@ -44,7 +44,7 @@ bool FindDigest(const SecureText& name, uint32_t* hashId) {
 extern "C" {
 
 JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_GenBase58CheckEncode(JNIEnv* env, jclass,
-                                                                                   jbyteArray data) {
+                                                                                     jbyteArray data) {
   return RunNative<jstring>(env, kBase58Encode, [&](JniFrame& f) -> jstring {
     SecureBytes in, text;
     if (!f.Bytes(data, in)) return nullptr;
@@ -58,7 +58,7 @@ JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_GenBase58CheckEn
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenBase58CheckDecode(JNIEnv* env, jclass,
-                                                                                      jstring text) {
+                                                                                        jstring text) {
   return RunNative<jbyteArray>(env, kBase58Decode, [&](JniFrame& f) -> jbyteArray {
     SecureText in;
     SecureBytes payload;
@@ -88,17 +88,15 @@ JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenBase64Deco
     SecureText in;
     SecureBytes bytes;
     if (!f.Text(text, in)) return nullptr;
-    if (!f.Sized<uint32_t>(bytes, "Base64 decoding failed.", [&](unsigned char* out, uint32_t* len) {
-          return BCMGenBase64Decode(InText(in), out, len);
-        }))
+    if (!f.Sized<uint32_t>(bytes, "Base64 decoding failed.",
+                           [&](unsigned char* out, uint32_t* len) { return BCMGenBase64Decode(InText(in), out, len); }))
       return nullptr;
     return f.NewBytes(bytes);
   });
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenHashMessage(JNIEnv* env, jclass,
-                                                                                jstring algorithm,
-                                                                                jbyteArray data) {
+                                                                                  jstring algorithm, jbyteArray data) {
   return RunNative<jbyteArray>(env, kDigest, [&](JniFrame& f) -> jbyteArray {
     SecureText name;
     SecureBytes in, digest;

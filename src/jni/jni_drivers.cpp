@@ -81,7 +81,7 @@ class Reply {
 extern "C" {
 
 JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_GenAddr(JNIEnv* env, jclass, jint coinCode,
-                                                                      jstring addrInfo) {
+                                                                        jstring addrInfo) {
   return RunNative<jstring>(env, kGenerateAddress, [&](JniFrame& f) -> jstring {
     SecureText info;
     if (!f.Text(addrInfo, info)) return nullptr;
@@ -98,7 +98,7 @@ JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_GenAddr(JNIEnv* 
 }
 
 JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenRawTransaction(JNIEnv* env, jclass, jint coinCode,
-                                                                                jstring txInfo) {
+                                                                                  jstring txInfo) {
   return RunNative<jobject>(env, kGenerateTransaction, [&](JniFrame& f) -> jobject {
     SecureText info;
     SecureBytes raw;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "text/secure_text.h"
 #include "platform/memory.h"
+#include "text/secure_text.h"
 #include "tolvaris/bcm_core.h"
 
 // ---- The binding's support functions ----------------------------------------
@@ -100,8 +100,7 @@ class JniFrame {
   template <class Len, class Fn>
   bool Sized(SecureBytes& out, std::string_view failMessage, Fn&& fn) {
     Len len = 0;
-    if (fn(static_cast<unsigned char*>(nullptr), &len) != 0 || Negative(len))
-      return Fail(kBufferLength);
+    if (fn(static_cast<unsigned char*>(nullptr), &len) != 0 || Negative(len)) return Fail(kBufferLength);
     SecureBytes buffer(static_cast<size_t>(len) + 1);  // never empty, so never a null pointer
     Len written = len;
     if (fn(buffer.data(), &written) != 0) return Fail(failMessage);

@@ -20,15 +20,15 @@ constexpr int kPublicKeyCapacity = 66;
 extern "C" {
 
 JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenLeafNode(JNIEnv* env, jclass, jint coinType,
-                                                                          jbyteArray seed, jint index) {
+                                                                            jbyteArray seed, jint index) {
   return RunNative<jobject>(env, kLeafNode, [&](JniFrame& f) -> jobject {
     SecureBytes in;
     NativeKeyPair leaf;
     if (!f.Bytes(seed, in)) return nullptr;
     if (!f.Call("Leaf node generating failed.", [&] {
-          return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, InPtr(in), static_cast<uint32_t>(in.size()), kPurposeBip44,
-                                    static_cast<uint32_t>(coinType), 0, 0, static_cast<uint32_t>(index), leaf.pri,
-                                    &leaf.priLen, leaf.pub, &leaf.pubLen, leaf.chain, &leaf.chainLen);
+          return BCMGenPathLeafNode(TOLVARIS_CURVE_SECP256K1, InPtr(in), static_cast<uint32_t>(in.size()),
+                                    kPurposeBip44, static_cast<uint32_t>(coinType), 0, 0, static_cast<uint32_t>(index),
+                                    leaf.pri, &leaf.priLen, leaf.pub, &leaf.pubLen, leaf.chain, &leaf.chainLen);
         }))
       return nullptr;
     return f.NewKeyPair(leaf);
@@ -36,7 +36,7 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenLeafNode(JNIE
 }
 
 JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenCKD(JNIEnv* env, jclass, jobject parent,
-                                                                     jint index) {
+                                                                       jint index) {
   return RunNative<jobject>(env, kChildKey, [&](JniFrame& f) -> jobject {
     NativeKeyPair p, child;
     if (!f.NotNull(parent)) return nullptr;
@@ -47,15 +47,15 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenCKD(JNIEnv* e
     const auto i = static_cast<uint32_t>(index);
     if (p.priLen != 0) {
       if (!f.Call("Childkey derivation failed.", [&] {
-            return BCMGenCKD(TOLVARIS_CURVE_SECP256K1, p.pri, p.priLen, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pri,
-                             &child.priLen, child.pub, &child.pubLen, child.chain, &child.chainLen);
+            return BCMGenCKD(TOLVARIS_CURVE_SECP256K1, p.pri, p.priLen, p.pub, p.pubLen, p.chain, p.chainLen, i,
+                             child.pri, &child.priLen, child.pub, &child.pubLen, child.chain, &child.chainLen);
           }))
         return nullptr;
     } else {
       child.priLen = 0;
       if (!f.Call("Childkey derivation by public key failed.", [&] {
-            return BCMGenCKDPub(TOLVARIS_CURVE_SECP256K1, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pub, &child.pubLen,
-                                child.chain, &child.chainLen);
+            return BCMGenCKDPub(TOLVARIS_CURVE_SECP256K1, p.pub, p.pubLen, p.chain, p.chainLen, i, child.pub,
+                                &child.pubLen, child.chain, &child.chainLen);
           }))
         return nullptr;
     }
@@ -78,7 +78,7 @@ JNIEXPORT jobject JNICALL Java_com_morvane_keystrand_JniWrapper_GenMasterNode(JN
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenPubkeyFromPrikey(JNIEnv* env, jclass,
-                                                                                     jbyteArray privateKey) {
+                                                                                       jbyteArray privateKey) {
   return RunNative<jbyteArray>(env, kPublicKey, [&](JniFrame& f) -> jbyteArray {
     SecureBytes pri;
     if (!f.Bytes(privateKey, pri, kBytesIn)) return nullptr;

@@ -86,18 +86,17 @@ JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_GenMnemonic(JNIE
 }
 
 JNIEXPORT jboolean JNICALL Java_com_morvane_keystrand_JniWrapper_CheckMnemonicValid(JNIEnv* env, jclass,
-                                                                                  jstring mnemonic) {
+                                                                                    jstring mnemonic) {
   return RunNative<jboolean>(env, kInvalidMnemonic, [&](JniFrame& f) -> jboolean {
     SecureText text;
     if (!f.Text(mnemonic, text)) return JNI_FALSE;
-    if (!f.Call("Mnemonic validate check failed.", [&] { return BCMChkMnemonicValid(InText(text)); }))
-      return JNI_FALSE;
+    if (!f.Call("Mnemonic validate check failed.", [&] { return BCMChkMnemonicValid(InText(text)); })) return JNI_FALSE;
     return JNI_TRUE;
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_morvane_keystrand_JniWrapper_CheckMnemonicWordValid(JNIEnv* env, jclass,
-                                                                                      jstring word) {
+                                                                                        jstring word) {
   return RunNative<jboolean>(env, kInvalidMnemonic, [&](JniFrame& f) -> jboolean {
     SecureText text;
     if (!f.Text(word, text)) return JNI_FALSE;
@@ -108,8 +107,8 @@ JNIEXPORT jboolean JNICALL Java_com_morvane_keystrand_JniWrapper_CheckMnemonicWo
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_ConvertMnemonicToSeed(JNIEnv* env, jclass,
-                                                                                       jstring mnemonic,
-                                                                                       jstring passphrase) {
+                                                                                         jstring mnemonic,
+                                                                                         jstring passphrase) {
   return RunNative<jbyteArray>(env, kMnemonicToSeed, [&](JniFrame& f) -> jbyteArray {
     SecureText words, pass;
     if (!f.Text(mnemonic, words) || !f.Text(passphrase, pass)) return nullptr;
@@ -140,8 +139,8 @@ JNIEXPORT jobjectArray JNICALL Java_com_morvane_keystrand_JniWrapper_ConvMasterM
 }
 
 JNIEXPORT jstring JNICALL Java_com_morvane_keystrand_JniWrapper_ConvSSSMnemonicToMasterMnemonic(JNIEnv* env, jclass,
-                                                                                              jobjectArray shares,
-                                                                                              jint) {
+                                                                                                jobjectArray shares,
+                                                                                                jint) {
   return RunNative<jstring>(env, kSharesToMaster, [&](JniFrame& f) -> jstring {
     if (!f.NotNull(shares)) return nullptr;
     SecureText joined, share;

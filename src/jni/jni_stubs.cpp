@@ -34,7 +34,7 @@ jbyteArray EmptyAfter(JNIEnv* env, int code, jbyteArray first, const char* secon
 extern "C" {
 
 JNIEXPORT jint JNICALL Java_com_morvane_keystrand_JniWrapper_GetVorlekTxInputCount(JNIEnv* env, jclass, jint,
-                                                                                 jbyteArray tx) {
+                                                                                   jbyteArray tx) {
   return RunNative<jint>(env, kInputCount, [&](JniFrame& f) -> jint {
     SecureBytes a;
     f.Bytes(tx, a);
@@ -43,8 +43,8 @@ JNIEXPORT jint JNICALL Java_com_morvane_keystrand_JniWrapper_GetVorlekTxInputCou
 }
 
 JNIEXPORT jintArray JNICALL Java_com_morvane_keystrand_JniWrapper_GetVorlekTxInputSigInfo(JNIEnv* env, jclass, jint,
-                                                                                        jbyteArray tx,
-                                                                                        jbyteArray input) {
+                                                                                          jbyteArray tx,
+                                                                                          jbyteArray input) {
   return RunNative<jintArray>(env, kInputSigInfo, [&](JniFrame& f) -> jintArray {
     // Made before the checks: the caller gets it even when one fails.
     const jintArray info = env->NewIntArray(kSigInfoFields);
@@ -56,12 +56,12 @@ JNIEXPORT jintArray JNICALL Java_com_morvane_keystrand_JniWrapper_GetVorlekTxInp
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenAddSigData(JNIEnv* env, jclass, jint,
-                                                                               jbyteArray tx, jbyteArray signature) {
+                                                                                 jbyteArray tx, jbyteArray signature) {
   return EmptyAfter(env, kAddSigData, tx, kBytesIn, signature);
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_ConvVorlekTxToRawTx(JNIEnv* env, jclass, jint,
-                                                                                     jbyteArray tx) {
+                                                                                       jbyteArray tx) {
   return EmptyAfter(env, kToRawTx, tx);
 }
 
@@ -69,8 +69,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GetTxID(JNIEn
   return EmptyAfter(env, kTxId, tx);
 }
 
-JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenRedeems(JNIEnv* env, jclass, jint,
-                                                                            jstring info) {
+JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenRedeems(JNIEnv* env, jclass, jint, jstring info) {
   return RunNative<jbyteArray>(env, kRedeems, [&](JniFrame& f) -> jbyteArray {
     if (!f.NotNull(info)) return nullptr;
     return f.NewBytes(nullptr, 0);
@@ -78,7 +77,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_GenRedeems(JN
 }
 
 JNIEXPORT jbyteArray JNICALL Java_com_morvane_keystrand_JniWrapper_MergeVorlekTx(JNIEnv* env, jclass, jint,
-                                                                               jbyteArray tx, jstring other) {
+                                                                                 jbyteArray tx, jstring other) {
   return EmptyAfter(env, kMerge, tx, nullptr, nullptr, other, true);
 }
 

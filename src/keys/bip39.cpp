@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "trail/trail.h"
+#include "crypto/ct_check.h"
 #include "crypto/hash/digest.h"
-#include "platform/memory.h"
 #include "crypto/kdf/pbkdf2.h"
 #include "crypto/random.h"
-#include "crypto/ct_check.h"
+#include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -35,11 +35,17 @@ const Bip39WordGroup* GroupOfInitial(char c) {
 
 bool IsAcceptedWordCount(int32_t n) {
   switch (n) {
-    case 12: case 15: case 18: case 21: case 24:
-    case 48: case 60: case 72: case 84: case 96:
-      return true;
-    default:
-      return false;
+    case 12:
+    case 15:
+    case 18:
+    case 21:
+    case 24:
+    case 48:
+    case 60:
+    case 72:
+    case 84:
+    case 96: return true;
+    default: return false;
   }
 }
 
@@ -210,8 +216,7 @@ int CheckMnemonicWordValidate(const char* word) {
 int GenerateEntropy(const void* /*unused*/, unsigned char* out, uint32_t len) {
   if (out == nullptr) return TrailFail("GenerateEntropy", 415);
   // 8 * len must not wrap: the source delivers at most 2048 bytes a request.
-  if (len > kRngMaxRequestBits / 8 || NXVT_RNG_GetBytes(out, len * 8) != 0)
-    return TrailFail("GenerateEntropy", 429);
+  if (len > kRngMaxRequestBits / 8 || NXVT_RNG_GetBytes(out, len * 8) != 0) return TrailFail("GenerateEntropy", 429);
   return 0;
 }
 
@@ -262,8 +267,7 @@ int GenerateMnemonic(const unsigned char* entropy, int32_t len, char* mnemonic, 
 }
 
 int ConvertMnemonic2Seed(const char* mnemonic, const char* passphrase, unsigned char* seed, int32_t* seedLen) {
-  if (mnemonic == nullptr || passphrase == nullptr || seedLen == nullptr)
-    return TrailFail("ConvertMnemonic2Seed", 559);
+  if (mnemonic == nullptr || passphrase == nullptr || seedLen == nullptr) return TrailFail("ConvertMnemonic2Seed", 559);
   if (seed == nullptr) {
     *seedLen = kBip39SeedLen;
     return 0;

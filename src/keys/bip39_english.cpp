@@ -134,8 +134,7 @@ const Bip39WordGroup kBip39English[kBip39GroupCount] = {
      "produce profit program project promote proof property prosper protect proud provide "
      "public pudding pull pulp pulse pumpkin punch pupil puppy purchase purity purpose purse "
      "push put puzzle pyramid "},
-    {'q', 1401, 8,
-     "quality quantum quarter question quick quit quiz quote "},
+    {'q', 1401, 8, "quality quantum quarter question quick quit quiz quote "},
     {'r', 1409, 108,
      "rabbit raccoon race rack radar radio rail rain raise rally ramp ranch random range "
      "rapid rare rate rather raven raw razor ready real reason rebel rebuild recall receive "
@@ -191,8 +190,6 @@ const Bip39WordGroup kBip39English[kBip39GroupCount] = {
      "what wheat wheel when where whip whisper wide width wife wild will win window wine wing "
      "wink winner winter wire wisdom wise wish witness wolf woman wonder wood wool word work "
      "world worry worth wrap wreck wrestle wrist write wrong "},
-    {'y', 2038, 6,
-     "yard year yellow you young youth "},
-    {'z', 2044, 4,
-     "zebra zero zone zoo "},
+    {'y', 2038, 6, "yard year yellow you young youth "},
+    {'z', 2044, 4, "zebra zero zone zoo "},
 };

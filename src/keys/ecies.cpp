@@ -6,16 +6,16 @@
 #include <cstring>
 #include <functional>
 
-#include "trail/trail.h"
-#include "crypto/bignum/bignum.h"
 #include "crypto/aes/block_modes.h"
-#include "crypto/ct_check.h"
 #include "crypto/aes/cipher.h"
-#include "crypto/hash/digest.h"
+#include "crypto/bignum/bignum.h"
+#include "crypto/ct_check.h"
 #include "crypto/ec/general/ecpoint.h"
+#include "crypto/hash/digest.h"
 #include "crypto/hash/hmac.h"
-#include "platform/memory.h"
 #include "keys/bip39.h"
+#include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ int ECIES_KDF(const uint8_t* priv, int32_t privLen, const uint8_t* pub, int32_t 
   // The peer key must be a finite curve point; the shared point must not be
   // the point at infinity (a scalar of 0 modulo n), whose key material anyone
   // could compute.
-  if (NXVT_EC_Point_Decode(P.get(), pub, static_cast<uint64_t>(pubLen), curve) != 0 ||
-      !FiniteOnCurve(P.get(), curve))
+  if (NXVT_EC_Point_Decode(P.get(), pub, static_cast<uint64_t>(pubLen), curve) != 0 || !FiniteOnCurve(P.get(), curve))
     return TrailFail("ECIES_KDF", 166);
   // 04 || X || Y of the shared point, from the constant-time code: the
   // point is secret and never becomes a big-number point.
@@ -199,8 +198,7 @@ int ECIES_Decrypt(const uint8_t* msg, int32_t msgLen, const uint8_t* priv, int32
     uint8_t tag[kEciesTagLen];
   } w;
   ScopedWipe wipeW(w);
-  if (ECIES_KDF(priv, privLen, msg + kEciesEphPubOffset, kEciesEphPubLen, nullptr, 0, w.km, nullptr, pkc->curve) !=
-      0)
+  if (ECIES_KDF(priv, privLen, msg + kEciesEphPubOffset, kEciesEphPubLen, nullptr, 0, w.km, nullptr, pkc->curve) != 0)
     return TrailFail("ECIES_Decrypt", 315);
   const size_t macLen = static_cast<size_t>(msgLen - kEciesTagLen);
   if (!MacTag(w.km + kAesKeyLen, msg, macLen, w.tag) || !ConstantTimeEqual(w.tag, msg + macLen, kEciesTagLen))

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "trail/trail.h"
 #include "crypto/bignum/bignum.h"
 #include "crypto/ct_check.h"
 #include "crypto/ec/ec256.h"
-#include "crypto/hash/digest.h"
-#include "crypto/ecdsa/ecdsa.h"
 #include "crypto/ec/general/ecpoint.h"
+#include "crypto/ecdsa/ecdsa.h"
 #include "crypto/ed25519/ed25519.h"
+#include "crypto/hash/digest.h"
 #include "crypto/hash/hmac.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ constexpr char kSeedKeySecp256k1[] = "Bitcoin seed";
 constexpr char kSeedKeyP256[] = "Nist256p1 seed";
 constexpr char kSeedKeyEd25519[] = "ed25519 seed";
 
-constexpr size_t kHmacLen = 64;   // I = IL || IR
-constexpr size_t kDataLen = 37;   // 33-byte prefix part || 4-byte index
+constexpr size_t kHmacLen = 64;  // I = IL || IR
+constexpr size_t kDataLen = 37;  // 33-byte prefix part || 4-byte index
 
 // A signing object whose curve is loaded with one of the two curves.
 NXVT_EC_CURVE* UsableCurve(NXVT_PKC* pkc) {
@@ -92,8 +92,8 @@ bool CompressedPub(const uint8_t* pri, const NXVT_PKC* pkc, uint8_t* out) {
 // Compressed public keys of two 32-byte private keys, with one shared
 // inversion: what CompressedPub gives for each (ok[i] false for a key that
 // is 0 modulo n).
-void CompressedPubPair(const uint8_t* priA, const uint8_t* priB, const NXVT_PKC* pkc, uint8_t* outA,
-                       uint8_t* outB, bool ok[2]) {
+void CompressedPubPair(const uint8_t* priA, const uint8_t* priB, const NXVT_PKC* pkc, uint8_t* outA, uint8_t* outB,
+                       bool ok[2]) {
   ok[0] = ok[1] = false;
   const Ec256Curve* c = Ec256_Of(pkc->curve);
   if (c == nullptr) return;
@@ -159,8 +159,8 @@ int CkdStep(const HDNode& parent, uint32_t index, NXVT_PKC* pkc, HDNode* child, 
 }
 
 // Copies a node out and stores the lengths.
-void WriteNode(const HDNode& node, int32_t pubSize, uint8_t* pri, int32_t* priLen, uint8_t* pub,
-               int32_t* pubLen, uint8_t* chain, int32_t* chainLen) {
+void WriteNode(const HDNode& node, int32_t pubSize, uint8_t* pri, int32_t* priLen, uint8_t* pub, int32_t* pubLen,
+               uint8_t* chain, int32_t* chainLen) {
   memcpy(pri, node.pri, kHdPriLen);
   memcpy(pub, node.pub, static_cast<size_t>(pubSize));
   memcpy(chain, node.chain, kHdChainLen);
@@ -245,9 +245,8 @@ int MasterScalar(const uint8_t* seed, uint32_t seedLen, const NXVT_EC_CURVE* cur
 
 }  // namespace
 
-int GenerateMasterNodeFromSeed(const uint8_t* seed, uint32_t seedLen, NXVT_PKC* pkc, uint8_t* pri,
-                               int32_t* priLen, uint8_t* pub, int32_t* pubLen, uint8_t* chain,
-                               int32_t* chainLen) {
+int GenerateMasterNodeFromSeed(const uint8_t* seed, uint32_t seedLen, NXVT_PKC* pkc, uint8_t* pri, int32_t* priLen,
+                               uint8_t* pub, int32_t* pubLen, uint8_t* chain, int32_t* chainLen) {
   constexpr const char* kFn = "GenerateMasterNodeFromSeed";
   NXVT_EC_CURVE* curve = UsableCurve(pkc);
   if (seed == nullptr || curve == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr)
@@ -362,11 +361,10 @@ int CKDPub(const uint8_t* ppub, int32_t ppubLen, const uint8_t* pchain, int32_t 
 
 int GeneratePathLeafNodeFromSeed(const uint8_t* seed, uint32_t seedLen, uint32_t purpose, uint32_t coin,
                                  uint32_t account, uint32_t change, uint32_t index, NXVT_PKC* pkc, uint8_t* pri,
-                                 int32_t* priLen, uint8_t* pub, int32_t* pubLen, uint8_t* chain,
-                                 int32_t* chainLen) {
+                                 int32_t* priLen, uint8_t* pub, int32_t* pubLen, uint8_t* chain, int32_t* chainLen) {
   constexpr const char* kFn = "GeneratePathLeafNodeFromSeed";
-  if (seed == nullptr || UsableCurve(pkc) == nullptr || priLen == nullptr || pubLen == nullptr ||
-      chainLen == nullptr || seedLen != static_cast<uint32_t>(kHdSeedLen))
+  if (seed == nullptr || UsableCurve(pkc) == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr ||
+      seedLen != static_cast<uint32_t>(kHdSeedLen))
     return TrailFail(kFn, 37);
   if (HdNodeSizeQuery(pri, priLen, pub, pubLen, chain, chainLen, kHdPubLen)) return 0;
   if (HdNodeCapacityShort(priLen, pubLen, chainLen, kHdPubLen)) return TrailFail(kFn, 48);
@@ -403,8 +401,8 @@ int GeneratePathLeafNodeFromSeed(const uint8_t* seed, uint32_t seedLen, uint32_t
   return 0;
 }
 
-int GenerateMasterNodeFromSeed_ED(const uint8_t* seed, uint32_t seedLen, uint8_t* pri, int32_t* priLen,
-                                  uint8_t* pub, int32_t* pubLen, uint8_t* chain, int32_t* chainLen) {
+int GenerateMasterNodeFromSeed_ED(const uint8_t* seed, uint32_t seedLen, uint8_t* pri, int32_t* priLen, uint8_t* pub,
+                                  int32_t* pubLen, uint8_t* chain, int32_t* chainLen) {
   constexpr const char* kFn = "GenerateMasterNodeFromSeed_ED";
   if (seed == nullptr || priLen == nullptr || pubLen == nullptr || chainLen == nullptr) return TrailFail(kFn, 475);
   // This function answers a size query with the lengths and a failure.

@@ -22,7 +22,7 @@ inline constexpr int32_t kHdPriLen = 32;
 inline constexpr int32_t kHdPubLen = 33;    // compressed, 02/03 || X
 inline constexpr int32_t kHdEdPubLen = 32;  // Ed25519 encoded point
 inline constexpr int32_t kHdChainLen = 32;
-inline constexpr int32_t kHdSeedLen = 64;   // BIP39 seed of the path leaf
+inline constexpr int32_t kHdSeedLen = 64;  // BIP39 seed of the path leaf
 // The shortest seed a master node is made from: 128 bits, the least a
 // master seed may hold. A shorter one (an empty text, a member left out)
 // would give a key anyone can compute.
@@ -54,9 +54,8 @@ int GetPubYFromCompPub(const uint8_t* pub, int32_t pubLen, NXVT_PKC* pkc, uint8_
 int DerivePub_ED(const uint8_t* pri, int32_t priLen, uint8_t* pub, int32_t* pubLen);
 
 // Master node of a seed (any length). Codes 112, 123, 135, 152.
-int GenerateMasterNodeFromSeed(const uint8_t* seed, uint32_t seedLen, NXVT_PKC* pkc, uint8_t* pri,
-                               int32_t* priLen, uint8_t* pub, int32_t* pubLen, uint8_t* chain,
-                               int32_t* chainLen);
+int GenerateMasterNodeFromSeed(const uint8_t* seed, uint32_t seedLen, NXVT_PKC* pkc, uint8_t* pri, int32_t* priLen,
+                               uint8_t* pub, int32_t* pubLen, uint8_t* chain, int32_t* chainLen);
 
 // Private child. The parent public key must be the one of the parent private
 // key (a normal child is derived from it). Codes 186 (null argument, input
@@ -76,13 +75,12 @@ int CKDPub(const uint8_t* ppub, int32_t ppubLen, const uint8_t* pchain, int32_t 
 // 48, 54, 67.
 int GeneratePathLeafNodeFromSeed(const uint8_t* seed, uint32_t seedLen, uint32_t purpose, uint32_t coin,
                                  uint32_t account, uint32_t change, uint32_t index, NXVT_PKC* pkc, uint8_t* pri,
-                                 int32_t* priLen, uint8_t* pub, int32_t* pubLen, uint8_t* chain,
-                                 int32_t* chainLen);
+                                 int32_t* priLen, uint8_t* pub, int32_t* pubLen, uint8_t* chain, int32_t* chainLen);
 
 // Ed25519 master node. A null output sets the lengths (32 each) and fails
 // with 481. Codes 475, 481, 486, 492, 500.
-int GenerateMasterNodeFromSeed_ED(const uint8_t* seed, uint32_t seedLen, uint8_t* pri, int32_t* priLen,
-                                  uint8_t* pub, int32_t* pubLen, uint8_t* chain, int32_t* chainLen);
+int GenerateMasterNodeFromSeed_ED(const uint8_t* seed, uint32_t seedLen, uint8_t* pri, int32_t* priLen, uint8_t* pub,
+                                  int32_t* pubLen, uint8_t* chain, int32_t* chainLen);
 
 // Ed25519 hardened child; the parent public key must be given (32 bytes) but
 // is not used. Codes 535 (null, lengths, a normal index), 546, 558, 563.

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "trail/trail.h"
 #include "crypto/hash/digest.h"
-#include "platform/memory.h"
 #include "keys/bip39.h"
+#include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 // own (the functions they call do).
 
 inline constexpr int32_t kSSSPrimeCount = 15;
-inline constexpr int32_t kSSSMaxShares = 10;     // shares a recovery accepts
-inline constexpr int32_t kSSSMaxHeaderTotal = 15; // share numbers fit four bits
-inline constexpr int32_t kSSSMaxShareText = 263;  // characters of one share
-inline constexpr int32_t kSSSMasterCap = 264;     // recovery output capacity
+inline constexpr int32_t kSSSMaxShares = 10;       // shares a recovery accepts
+inline constexpr int32_t kSSSMaxHeaderTotal = 15;  // share numbers fit four bits
+inline constexpr int32_t kSSSMaxShareText = 263;   // characters of one share
+inline constexpr int32_t kSSSMasterCap = 264;      // recovery output capacity
 
 // Loads prime number `*index` (0 = largest) for a secret of `len` bytes (16,
 // 20, 24, 28 or 32). A negative index is first replaced by a random one in

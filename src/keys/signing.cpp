@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "trail/trail.h"
 #include "crypto/ecdsa/ecdsa.h"
 #include "crypto/ed25519/ed25519.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -32,15 +32,14 @@ bool ContextOk(const uint8_t* ctx, int32_t ctxLen) {
 }  // namespace
 
 int rfc6979_secp256k1_sign(const uint8_t* pri, int32_t priLen, HashId hashId, const uint8_t* msg, int32_t msgLen,
-                           uint32_t keepS, const NXVT_PKC* pkc, uint8_t* R, uint32_t* RLen, uint8_t* S,
-                           uint32_t* SLen, uint32_t* recid) {
+                           uint32_t keepS, const NXVT_PKC* pkc, uint8_t* R, uint32_t* RLen, uint8_t* S, uint32_t* SLen,
+                           uint32_t* recid) {
   static const char* const kName = "rfc6979_secp256k1_sign";
   uint8_t hash[kEcdsaHashLen];
   ScopedWipe wipeHash(hash, sizeof hash);
   if (HashValue(hash, hashId, msg, msgLen) != 0) return TrailFail(kName, 23);
-  if (priLen < 0 ||
-      NXVT_ECDSA_SignRFC6979(hash, kEcdsaHashLen, keepS, pri, static_cast<uint32_t>(priLen), pkc, R, RLen, S, SLen,
-                             recid) != 0)
+  if (priLen < 0 || NXVT_ECDSA_SignRFC6979(hash, kEcdsaHashLen, keepS, pri, static_cast<uint32_t>(priLen), pkc, R, RLen,
+                                           S, SLen, recid) != 0)
     return TrailFail(kName, 35);
   return 0;
 }
@@ -70,8 +69,8 @@ int rfc8032_ed25519_sign(const uint8_t* pri, int32_t priLen, const uint8_t* msg,
   return 0;
 }
 
-int rfc8032_ed25519_verify(const uint8_t* sig, int32_t sigLen, const uint8_t* pub, int32_t pubLen,
-                           const uint8_t* msg, int32_t msgLen, const uint8_t* ctx, int32_t ctxLen, uint8_t prehash) {
+int rfc8032_ed25519_verify(const uint8_t* sig, int32_t sigLen, const uint8_t* pub, int32_t pubLen, const uint8_t* msg,
+                           int32_t msgLen, const uint8_t* ctx, int32_t ctxLen, uint8_t prehash) {
   static const char* const kName = "rfc8032_ed25519_verify";
   if (!sig || !pub || sigLen != static_cast<int32_t>(NXVT_ED25519_SIG_LEN) ||
       pubLen != static_cast<int32_t>(NXVT_ED25519_KEY_LEN) || !msg || msgLen < 0 || !ContextOk(ctx, ctxLen))

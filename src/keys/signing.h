@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "crypto/hash/digest.h"
 #include "crypto/ec/general/eccurve.h"
+#include "crypto/hash/digest.h"
 
 // Signing front ends: reduce a message to a hash value by hash id and call
 // deterministic ECDSA on the signing object's curve, or check the arguments
@@ -21,8 +21,8 @@
 // a failed digest; 35 when signing fails. R and S are 33-byte buffers whose
 // lengths hold the capacity and become 32 or 33.
 int rfc6979_secp256k1_sign(const uint8_t* pri, int32_t priLen, HashId hashId, const uint8_t* msg, int32_t msgLen,
-                           uint32_t keepS, const NXVT_PKC* pkc, uint8_t* R, uint32_t* RLen, uint8_t* S,
-                           uint32_t* SLen, uint32_t* recid);
+                           uint32_t keepS, const NXVT_PKC* pkc, uint8_t* R, uint32_t* RLen, uint8_t* S, uint32_t* SLen,
+                           uint32_t* recid);
 // 0 for a valid signature; 62 as 23 above; 73 when the signature does not
 // verify or the arguments are unusable (a negative R or S length included).
 int rfc6979_secp256k1_verify(const uint8_t* pub, int32_t pubLen, const uint8_t* R, int32_t RLen, const uint8_t* S,
@@ -34,7 +34,7 @@ int rfc6979_secp256k1_verify(const uint8_t* pub, int32_t pubLen, const uint8_t* 
 int rfc8032_ed25519_sign(const uint8_t* pri, int32_t priLen, const uint8_t* msg, int32_t msgLen, const uint8_t* ctx,
                          int32_t ctxLen, uint8_t prehash, uint8_t* sig);
 // 0 for a valid signature; 125 for bad arguments; 130 when it does not verify.
-int rfc8032_ed25519_verify(const uint8_t* sig, int32_t sigLen, const uint8_t* pub, int32_t pubLen,
-                           const uint8_t* msg, int32_t msgLen, const uint8_t* ctx, int32_t ctxLen, uint8_t prehash);
+int rfc8032_ed25519_verify(const uint8_t* sig, int32_t sigLen, const uint8_t* pub, int32_t pubLen, const uint8_t* msg,
+                           int32_t msgLen, const uint8_t* ctx, int32_t ctxLen, uint8_t prehash);
 
 #endif

@@ -1,9 +1,9 @@
 #ifndef TOLVARIS_PLATFORM_ENTROPY_H
 #define TOLVARIS_PLATFORM_ENTROPY_H
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
-#include <sys/types.h>
 
 // The entropy pool the random source is seeded from: a fixed buffer filled
 // with items from the operating system's sources.

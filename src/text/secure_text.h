@@ -23,7 +23,9 @@ struct WipeAllocator {
     std::allocator<T>().deallocate(p, n);
   }
   template <class U>
-  bool operator==(const WipeAllocator<U>&) const noexcept { return true; }
+  bool operator==(const WipeAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 using SecureTextBase = std::basic_string<char, std::char_traits<char>, WipeAllocator<char>>;

@@ -35,7 +35,6 @@ void Scrub(std::vector<unsigned char>& v) {
   for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
 }
 
-
 bool AllHexDigits(std::string_view digits) {
   int invalid = 0;
   for (char c : digits) invalid |= HexDigitValue(c) >> 8;  // -1 only for a non-digit

@@ -151,8 +151,12 @@ void AppendJsonEscaped(Out& out, std::string_view text) {
       // clang-format on
       default:
         if (u < 0x20) {
-          out.push_back('\\'); out.push_back('u'); out.push_back('0'); out.push_back('0');
-          out.push_back(kHex[u >> 4]); out.push_back(kHex[u & 15]);
+          out.push_back('\\');
+          out.push_back('u');
+          out.push_back('0');
+          out.push_back('0');
+          out.push_back(kHex[u >> 4]);
+          out.push_back(kHex[u & 15]);
         } else {
           out.push_back(c);
         }

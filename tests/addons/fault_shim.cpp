@@ -94,9 +94,9 @@ int BCMGenMnemonic(const unsigned char* entropy, int entropyLen, char* out, int*
 int BCMGenSignature(uint32_t curve, const unsigned char* pri, int priLen, uint32_t hashId, const unsigned char* msg,
                     int msgLen, uint32_t keepS, unsigned char* sigR, int* sigRLen, unsigned char* sigS, int* sigSLen,
                     uint32_t* recid) {
-  static const auto real = Real<int (*)(uint32_t, const unsigned char*, int, uint32_t, const unsigned char*, int,
-                                        uint32_t, unsigned char*, int*, unsigned char*, int*, uint32_t*)>(
-      "BCMGenSignature");
+  static const auto real =
+      Real<int (*)(uint32_t, const unsigned char*, int, uint32_t, const unsigned char*, int, uint32_t, unsigned char*,
+                   int*, unsigned char*, int*, uint32_t*)>("BCMGenSignature");
   const int rc = real(curve, pri, priLen, hashId, msg, msgLen, keepS, sigR, sigRLen, sigS, sigSLen, recid);
   if (rc == 0 && sigR != nullptr && Active("BCMGenSignature")) sigR[*sigRLen - 1] ^= 1;
   return rc;
@@ -104,8 +104,8 @@ int BCMGenSignature(uint32_t curve, const unsigned char* pri, int priLen, uint32
 
 int BCMGenSignature_ED(const unsigned char* pri, int priLen, const unsigned char* msg, int msgLen,
                        const unsigned char* ctx, int ctxLen, unsigned char prehash, unsigned char* sig, int* sigLen) {
-  static const auto real = Real<int (*)(const unsigned char*, int, const unsigned char*, int, const unsigned char*,
-                                        int, unsigned char, unsigned char*, int*)>("BCMGenSignature_ED");
+  static const auto real = Real<int (*)(const unsigned char*, int, const unsigned char*, int, const unsigned char*, int,
+                                        unsigned char, unsigned char*, int*)>("BCMGenSignature_ED");
   const int rc = real(pri, priLen, msg, msgLen, ctx, ctxLen, prehash, sig, sigLen);
   if (rc == 0 && sig != nullptr && Active("BCMGenSignature_ED")) sig[0] ^= 1;
   return rc;
@@ -114,9 +114,9 @@ int BCMGenSignature_ED(const unsigned char* pri, int priLen, const unsigned char
 // Verifiers that refuse everything.
 int BCMVerifySignature(uint32_t curve, const unsigned char* pub, int pubLen, const unsigned char* sigR, int sigRLen,
                        const unsigned char* sigS, int sigSLen, uint32_t hashId, const unsigned char* msg, int msgLen) {
-  static const auto real = Real<int (*)(uint32_t, const unsigned char*, int, const unsigned char*, int,
-                                        const unsigned char*, int, uint32_t, const unsigned char*, int)>(
-      "BCMVerifySignature");
+  static const auto real =
+      Real<int (*)(uint32_t, const unsigned char*, int, const unsigned char*, int, const unsigned char*, int, uint32_t,
+                   const unsigned char*, int)>("BCMVerifySignature");
   if (Active("BCMVerifySignature")) return 1;
   return real(curve, pub, pubLen, sigR, sigRLen, sigS, sigSLen, hashId, msg, msgLen);
 }
@@ -124,8 +124,8 @@ int BCMVerifySignature(uint32_t curve, const unsigned char* pub, int pubLen, con
 int BCMVerifySignature_ED(const unsigned char* sig, int sigLen, const unsigned char* pub, int pubLen,
                           const unsigned char* msg, int msgLen, const unsigned char* ctx, int ctxLen,
                           unsigned char prehash) {
-  static const auto real = Real<int (*)(const unsigned char*, int, const unsigned char*, int, const unsigned char*,
-                                        int, const unsigned char*, int, unsigned char)>("BCMVerifySignature_ED");
+  static const auto real = Real<int (*)(const unsigned char*, int, const unsigned char*, int, const unsigned char*, int,
+                                        const unsigned char*, int, unsigned char)>("BCMVerifySignature_ED");
   if (Active("BCMVerifySignature_ED")) return 1;
   return real(sig, sigLen, pub, pubLen, msg, msgLen, ctx, ctxLen, prehash);
 }

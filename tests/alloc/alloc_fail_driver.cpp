@@ -161,8 +161,10 @@ Answer Call(const Road& road, size_t i) {
   char* reply = nullptr;
   a.allocBefore = g_shim.count();
   g_shim.countOn(1);
-  if (road.core) a.rc = road.coreRun(r.text.c_str(), &reply);
-  else a.rc = road.addonRun(r.action.c_str(), r.addon.c_str(), r.text.c_str(), &reply);
+  if (road.core)
+    a.rc = road.coreRun(r.text.c_str(), &reply);
+  else
+    a.rc = road.addonRun(r.action.c_str(), r.addon.c_str(), r.text.c_str(), &reply);
   g_shim.countOn(0);
   a.allocAfter = g_shim.count();
   if (reply != nullptr) {
@@ -268,8 +270,10 @@ class Runs {
         dup2(null, 2);
       }
       alarm(120);  // a run that hangs counts as a crash
-      if (fresh) g_shim.arm(target);
-      else g_shim.target(target);
+      if (fresh)
+        g_shim.arm(target);
+      else
+        g_shim.target(target);
       SaveResult(fd, RunFrom(road_, first));
       std::fflush(nullptr);
       std::exit(0);
@@ -357,8 +361,8 @@ struct Verdict {
 
 std::string Cut(const std::string& s, size_t n = 160) { return s.size() <= n ? s : s.substr(0, n) + "..."; }
 
-Verdict Judge(const Road& road, const std::vector<Answer>& reference, const std::vector<bool>& random,
-              uint64_t target, const Outcome& o) {
+Verdict Judge(const Road& road, const std::vector<Answer>& reference, const std::vector<bool>& random, uint64_t target,
+              const Outcome& o) {
   Verdict v;
   auto worse = [&v](Category c) { v.category = std::max(v.category, c); };
   if (o.crashed) {
@@ -440,10 +444,14 @@ int main(int argc, char** argv) {
   std::optional<uint64_t> only;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
-    if (opt == "--libpath") libpath = argv[i + 1];
-    else if (opt == "--jobs") jobs = std::max(1, std::atoi(argv[i + 1]));
-    else if (opt == "--only") only = std::strtoull(argv[i + 1], nullptr, 10);
-    else Die("unknown option " + opt);
+    if (opt == "--libpath")
+      libpath = argv[i + 1];
+    else if (opt == "--jobs")
+      jobs = std::max(1, std::atoi(argv[i + 1]));
+    else if (opt == "--only")
+      only = std::strtoull(argv[i + 1], nullptr, 10);
+    else
+      Die("unknown option " + opt);
   }
 
   g_shim = {Need<ArmFn>(RTLD_DEFAULT, "tv_alloc_fail_arm"), Need<TargetFn>(RTLD_DEFAULT, "tv_alloc_fail_target"),

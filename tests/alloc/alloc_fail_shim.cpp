@@ -26,7 +26,7 @@ namespace {
 
 std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_count{0};
-uint64_t g_target = 0;          // 0: never fail
+uint64_t g_target = 0;  // 0: never fail
 std::atomic<uint64_t> g_failedSize{0};
 std::atomic<bool> g_failed{false};
 

@@ -38,10 +38,12 @@ int Check(const std::string& wallet, int expected, size_t size) {
 int main() {
   int failures = 0;
   failures += Check(R"({"pri":"0x0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeE"})", 0, 32);
-  failures += Check(R"({"pri":"0xf123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeE","algo":"p256"})", 0, 32);
+  failures +=
+      Check(R"({"pri":"0xf123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeE","algo":"p256"})", 0, 32);
   // Refused texts are refused without a branch on which digit stood where;
   // an odd number of digits is refused by its length alone.
-  failures += Check(R"({"pri":"0x123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeE","algo":"p256"})", 1, 0);
+  failures +=
+      Check(R"({"pri":"0x123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeE","algo":"p256"})", 1, 0);
   failures += Check(R"({"pri":"0x0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCd"})", 1, 0);
   failures += Check(R"({"pri":"0x0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDgE"})", 1, 0);
   std::printf("%s\n", failures == 0 ? "signer keys: ok" : "signer keys: FAILED");

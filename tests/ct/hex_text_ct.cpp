@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
 #include "crypto/ct_check.h"
+#include "text/text.h"
 
 int main() {
   int failures = 0;
   // Every digit of both cases, in both nibble positions, and an odd count.
   for (const std::string& key : {std::string("0x0123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeEfF"),
-                                std::string("0x123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeEfF")}) {
+                                 std::string("0x123456789abcdefABCDEF0f1e2d3c4b5a69788796a5b4c3d2e1f0aAbBcCdDeEfF")}) {
     std::string text = key;
     CtMarkSecret(text.data() + 2, text.size() - 2);
     std::vector<unsigned char> bytes = ArgHexToBytes("pri", text);

@@ -16,9 +16,9 @@
 #include <initializer_list>
 
 #include "crypto/aes/cipher.h"
+#include "crypto/aes/ghash.h"
 #include "crypto/cpu_features.h"
 #include "crypto/ct_check.h"
-#include "crypto/aes/ghash.h"
 #include "crypto/hash/hmac.h"
 #include "crypto/hash/keccak.h"
 #include "crypto/kdf/pbkdf2.h"
@@ -59,9 +59,9 @@ int RunAes(uint32_t keyLen, uint32_t textLen) {
     AESMode mode;
     AESPadding padding;
   };
-  const Plain plainModes[] = {{kAesModeEcb, kAesNoPadding},  {kAesModeCbc, kAesNoPadding},
+  const Plain plainModes[] = {{kAesModeEcb, kAesNoPadding},    {kAesModeCbc, kAesNoPadding},
                               {kAesModeCbc, kAesPkcs7Padding}, {kAesModeCfb, kAesNoPadding},
-                              {kAesModeOfb, kAesNoPadding},  {kAesModeCtr, kAesNoPadding}};
+                              {kAesModeOfb, kAesNoPadding},    {kAesModeCtr, kAesNoPadding}};
   for (const Plain& pm : plainModes) {
     const AESMode mode = pm.mode;
     const bool block = mode == kAesModeEcb || mode == kAesModeCbc;
@@ -235,8 +235,8 @@ int RunHashes() {
   const struct {
     HashId id;
     uint32_t len;
-  } runs[] = {{kHashSha512, sizeof msg}, {kHashSha512, 200},   {kHashSha512, 504},    {kHashKeccak256, 32},
-              {kHashKeccak256, 136},      {kHashKeccak256, 1000}, {kHashKeccak512, 300}, {kHashKeccak224, 145}};
+  } runs[] = {{kHashSha512, sizeof msg}, {kHashSha512, 200},     {kHashSha512, 504},    {kHashKeccak256, 32},
+              {kHashKeccak256, 136},     {kHashKeccak256, 1000}, {kHashKeccak512, 300}, {kHashKeccak224, 145}};
   for (const auto& r : runs) {
     CtMarkSecret(msg, sizeof msg);
     int32_t len = sizeof out;
@@ -274,8 +274,8 @@ int main() {
     if (path == 3) NXVT_ForceAesNiSseForTest(true);
     const NXVT_CPU_FEATURES f = NXVT_CpuFeatures();
     static const char* const kNames[] = {"dispatched", "ssse3-only", "portable", "aes-ni without avx2"};
-    std::printf("%s path: aesni %d pclmul %d shani %d avx2 %d ssse3 %d\n", kNames[path], f.aesni, f.pclmul,
-                f.shani, f.avx2, f.ssse3);
+    std::printf("%s path: aesni %d pclmul %d shani %d avx2 %d ssse3 %d\n", kNames[path], f.aesni, f.pclmul, f.shani,
+                f.avx2, f.ssse3);
     std::printf("%s path: vaes %d vpclmul %d vaes512 %d\n", kNames[path], f.vaes, f.vpclmul, f.vaes512);
     for (uint32_t textLen : {kLen, kLongLen}) {
       failures += RunAes(16, textLen);

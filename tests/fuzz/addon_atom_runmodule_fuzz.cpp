@@ -84,8 +84,7 @@ bool CoinsHold(const Json::Value& msg) {
   AtomCoinTotals unused;
   if (type == "cosmos-sdk/MsgSend") return value["amount"].isArray() && CoinHolds(value["amount"][0], unused);
   if (type == "cosmos-sdk/MsgCreateValidator") return CoinHolds(value["value"], unused);
-  if (type == "cosmos-sdk/MsgDelegate" || type == "cosmos-sdk/MsgUndelegate" ||
-      type == "cosmos-sdk/MsgBeginRedelegate")
+  if (type == "cosmos-sdk/MsgDelegate" || type == "cosmos-sdk/MsgUndelegate" || type == "cosmos-sdk/MsgBeginRedelegate")
     return CoinHolds(value["amount"], unused);
   if (type != "cosmos-sdk/MsgMultiSend") return true;
   AtomCoinTotals sides[2];

@@ -43,8 +43,7 @@ std::string Encode(const std::string& coin, const std::string& network, const st
   std::string data;
   switch (code) {
     case kAddrP2WPKH:
-    case kAddrP2WSH:
-      return GenerateBTCBech32Addr(coin, text, hash, data) == 0 ? text + data : "";
+    case kAddrP2WSH: return GenerateBTCBech32Addr(coin, text, hash, data) == 0 ? text + data : "";
     case kAddrP2PKH_Cash:
     case kAddrP2SH_Cash:
       return GenerateCashAddr(coin, text, code == kAddrP2SH_Cash ? 8 : 0, hash, data) == 0 ? text + data : "";
@@ -61,8 +60,7 @@ std::string Encode(const std::string& coin, const std::string& network, const st
       out.resize(len);
       return out;
     }
-    default:
-      return "";
+    default: return "";
   }
 }
 

@@ -73,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       unsigned char* back = static_cast<unsigned char*>(malloc(static_cast<size_t>(outLen) + 1));
       int backLen = outLen;
       const auto ctLen = static_cast<uint32_t>(outLen);
-      const int rc2 = auth ? BCMGenAESDecryptAuth(ct, ctLen, k, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, back,
-                                                  &backLen)
-                           : BCMGenAESDecrypt(ct, ctLen, k, keyLen, iv, ivLen, mode, pad, back, &backLen);
+      const int rc2 =
+          auth ? BCMGenAESDecryptAuth(ct, ctLen, k, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, back, &backLen)
+               : BCMGenAESDecrypt(ct, ctLen, k, keyLen, iv, ivLen, mode, pad, back, &backLen);
       Check(rc2 == 0);
       Check(static_cast<uint32_t>(backLen) == msgLen);
       Check(msgLen == 0 || memcmp(back, msg, msgLen) == 0);

@@ -56,14 +56,13 @@ std::string EncodeBase64(const std::vector<unsigned char>& b) {
 
 void FuzzHex(const std::string& text) {
   std::vector<unsigned char> bytes;
-  if (!DecodeSized([&](unsigned char* o, uint32_t* l) { return BCMConvHexStrToByteArr(text.c_str(), o, l); },
-                   &bytes))
+  if (!DecodeSized([&](unsigned char* o, uint32_t* l) { return BCMConvHexStrToByteArr(text.c_str(), o, l); }, &bytes))
     return;
   static const unsigned char none = 0;
   std::vector<char> hex(2 * bytes.size() + 1);
   uint32_t len = static_cast<uint32_t>(hex.size());
-  Check(BCMConvByteArrToHexStr(bytes.empty() ? &none : bytes.data(), static_cast<uint32_t>(bytes.size()), 0,
-                               hex.data(), &len) == 0);
+  Check(BCMConvByteArrToHexStr(bytes.empty() ? &none : bytes.data(), static_cast<uint32_t>(bytes.size()), 0, hex.data(),
+                               &len) == 0);
   const std::string expect = Lower(text.size() % 2 ? "0" + text : text);
   Check(std::string(hex.data(), len) == expect);
 }
@@ -94,9 +93,8 @@ void FuzzBase64(const std::string& text) {
 
 void FuzzBase58Check(const std::string& text, Base58Alphabet alphabet) {
   std::vector<unsigned char> payload;
-  if (!DecodeSized(
-          [&](unsigned char* o, uint32_t* l) { return BCMGenBase58CheckDecode(alphabet, text.c_str(), o, l); },
-          &payload))
+  if (!DecodeSized([&](unsigned char* o, uint32_t* l) { return BCMGenBase58CheckDecode(alphabet, text.c_str(), o, l); },
+                   &payload))
     return;
   static const unsigned char none = 0;
   uint32_t len = 0;

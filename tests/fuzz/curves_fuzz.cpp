@@ -33,9 +33,7 @@ struct Pt {
   ~Pt() { NXVT_EC_Point_Free(p); }
 };
 
-bool Same(const NXVT_EC_POINT* a, const NXVT_EC_POINT* b, NXVT_EC_CURVE* c) {
-  return NXVT_EC_Point_Cmp(a, b, c) == 0;
-}
+bool Same(const NXVT_EC_POINT* a, const NXVT_EC_POINT* b, NXVT_EC_CURVE* c) { return NXVT_EC_Point_Cmp(a, b, c) == 0; }
 
 // Affine bytes of a finite point, through the general code.
 Ec256Point Bytes(const NXVT_EC_POINT* P, NXVT_EC_CURVE* c) {
@@ -154,15 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* m = data + 66;
   NXVT_ForcePortableForTest((data[0] / 3) % 2 == 1);
   switch (data[0] % 3) {
-    case 0:
-      Weierstrass(0, key, k, m);
-      break;
-    case 1:
-      Weierstrass(1, key, k, m);
-      break;
-    default:
-      Edwards(key + 1, k, m);
-      break;
+    case 0: Weierstrass(0, key, k, m); break;
+    case 1: Weierstrass(1, key, k, m); break;
+    default: Edwards(key + 1, k, m); break;
   }
   NXVT_ForcePortableForTest(false);
   return 0;

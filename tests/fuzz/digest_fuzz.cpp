@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parameter checks alone, with arbitrary 32-bit values (size query only).
   Reader more{data, size};
   int q = 0;
-  BCMGenScrypt("pw", msg, 0, static_cast<int>(more.U32()), static_cast<int>(more.U32()),
-               static_cast<int>(more.U32()), more.U32(), nullptr, &q);
+  BCMGenScrypt("pw", msg, 0, static_cast<int>(more.U32()), static_cast<int>(more.U32()), static_cast<int>(more.U32()),
+               more.U32(), nullptr, &q);
   return 0;
 }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "crypto/aes/cipher.h"
+#include "crypto/aes/ghash.h"
 #include "crypto/cpu_features.h"
 #include "crypto/hash/digest.h"
-#include "crypto/aes/ghash.h"
 #include "crypto/hash/hmac.h"
 #include "crypto/kdf/pbkdf2.h"
 #include "crypto/kdf/scrypt.h"
@@ -146,7 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NXVT_ForceSsse3OnlyForTest(true);
   const Bytes shuffles = Run(op, param, in.data(), in.size());
   NXVT_ForcePortableForTest(false);
-  if (fast != narrow || fast != scalar || fast != avx2 || fast != sse || fast != portable || fast != shuffles)
-    abort();
+  if (fast != narrow || fast != scalar || fast != avx2 || fast != sse || fast != portable || fast != shuffles) abort();
   return 0;
 }

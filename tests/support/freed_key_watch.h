@@ -25,10 +25,10 @@ extern "C" void __libc_free(void* p);
 namespace tvt {
 
 struct FreedKeyWatch {
-  const char* keyText = nullptr;          // searched as it is
+  const char* keyText = nullptr;  // searched as it is
   const unsigned char* keyBytes = nullptr;
   size_t keyBytesLen = 0;
-  const std::string* needles = nullptr;   // more byte strings, searched as they are
+  const std::string* needles = nullptr;  // more byte strings, searched as they are
   size_t needleCount = 0;
   bool on = false;
   // Zero every freed block (after the search, when on): key text that the
@@ -36,7 +36,7 @@ struct FreedKeyWatch {
   // handed, stale, to a block the code under test allocates and frees.
   bool scrub = false;
   int found = 0;
-  size_t foundBytes = 0;                  // the usable sizes of those blocks
+  size_t foundBytes = 0;  // the usable sizes of those blocks
 };
 
 inline FreedKeyWatch freedKeyWatch;

@@ -36,8 +36,7 @@ TEST(GenAES, KnownValuesBothWays) {
        "0x69c4e0d86a7b0430d8cdb78070b4c55a"},
       {"0x000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "", "ECB", "NONE_PAD",
        "0x00112233445566778899aabbccddeeff", "0x8ea2b7ca516745bfeafc49904b496089"},
-      {kKey128, kIv, "CBC", "NONE_PAD", kPlain,
-       "0x7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"},
+      {kKey128, kIv, "CBC", "NONE_PAD", kPlain, "0x7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"},
       {"0x603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", kIv, "cbc", "none_pad", kPlain,
        "0xf58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"},
       // PKCS#7 adds a whole block to whole blocks.

@@ -73,7 +73,8 @@ TEST(GenBase64, Replies) {
       {"GenBase64", R"({"isenc":"true"})", R"({"isenc":"true","data":"","encode":""})"},
       // Anything but "true" decodes.
       {"GenBase64", R"({"data":"YWJj"})", R"({"isenc":"","data":"YWJj","decode":"0x616263"})"},
-      {"GenBase64", R"({"isenc":"yes","data":"Zm9vYmFy"})", R"({"isenc":"yes","data":"Zm9vYmFy","decode":"0x666f6f626172"})"},
+      {"GenBase64", R"({"isenc":"yes","data":"Zm9vYmFy"})",
+       R"({"isenc":"yes","data":"Zm9vYmFy","decode":"0x666f6f626172"})"},
       {"GenBase64", R"({"isenc":"false","data":"Y"})",
        R"({"err_code":"250","isenc":"false","data":"Y","err_msg":"$ERR(GenBase64Decode)[BCMGenBase64Decode][Base64Decode:159<-BCMGenBase64Decode:249][(bc-module Base64Decode error)]"})"},
       {"GenBase64", R"({"isenc":"false","data":""})",
@@ -94,7 +95,8 @@ TEST(GenBase58, Replies) {
        R"({"isenc":"","data":"rHb9CJAWyB4rj91VRWn96DkukG4bwdtyTh","isxrp":"True","decode":"0x00b5f762798a53d543a014caf8b297cff8f2f937e8"})"},
       {"GenBase58", R"({"isenc":"false","data":"16UwLL9Risc3QfPqBUvKofHmBQ7wMtjvM"})",
        R"({"isenc":"false","data":"16UwLL9Risc3QfPqBUvKofHmBQ7wMtjvM","isxrp":"","decode":"0x00010966776006953d5567439e5e39f86a0d273bee"})"},
-      {"GenBase58", R"({"isenc":"true","data":"abc"})", R"({"isenc":"true","data":"abc","isxrp":"","encode":"4h3c6RH52R"})"},
+      {"GenBase58", R"({"isenc":"true","data":"abc"})",
+       R"({"isenc":"true","data":"abc","isxrp":"","encode":"4h3c6RH52R"})"},
       // An empty payload still has its checksum.
       {"GenBase58", R"({"isenc":"true","data":""})", R"({"isenc":"true","data":"","isxrp":"","encode":"3QJmnh"})"},
       {"GenBase58", R"({"data":"3QJmnh"})", R"({"isenc":"","data":"3QJmnh","isxrp":"","decode":""})"},

@@ -81,7 +81,8 @@ TEST(GenHMac, Replies) {
       // RFC 4231 test cases 1 and 2.
       {"GenHMac", R"({"hashalgo":"SHA256","key":"0x0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b","data":"Hi There"})",
        R"({"hashalgo":"SHA256","key":"0x0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b","data":"Hi There","hmac":"0xb0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"})"},
-      {"GenHMac", R"({"hashalgo":"sha512","key":"0x0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b","data":"0x4869205468657265"})",
+      {"GenHMac",
+       R"({"hashalgo":"sha512","key":"0x0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b","data":"0x4869205468657265"})",
        R"({"hashalgo":"sha512","key":"0x0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b","data":"0x4869205468657265","hmac":"0x87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4be9d914eeb61f1702e696c203a126854"})"},
       {"GenHMac", R"({"hashalgo":"SHA256","key":"Jefe","data":"what do ya want for nothing?"})",
        R"({"hashalgo":"SHA256","key":"Jefe","data":"what do ya want for nothing?","hmac":"0x5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"})"},
@@ -171,7 +172,11 @@ TEST(RequestNumbers, MakeNoHugeBuffer) {
   const rtt::Reply longest =
       rtt::Run("GenPBKDF2", R"({"hashalgo":"SHA256","password":"p","salt":"s","iterator":"1","outlen":"1048576"})");
   EXPECT_EQ(longest.rc, 0);
-  EXPECT_EQ(longest.ret.size(), std::string(R"({"hashalgo":"SHA256","password":"p","salt":"s","iterator":"1","outlen":"1048576","pbkdf2":"0x"})").size() + 2 * 1048576);
+  EXPECT_EQ(
+      longest.ret.size(),
+      std::string(R"({"hashalgo":"SHA256","password":"p","salt":"s","iterator":"1","outlen":"1048576","pbkdf2":"0x"})")
+              .size() +
+          2 * 1048576);
 }
 
 }  // namespace

@@ -61,10 +61,11 @@ TEST(HdActions, VectorChains) {
     const Pairs masterArgs = {{"algo", algo}, {"masterseed", "0x" + rec["seed"].asString()}};
     const kat::Reply m = kat::Send("GenMasterNode", masterArgs);
     EXPECT_EQ(m.rc, 0);
-    EXPECT_EQ(m.envelope, kat::SuccessEnvelope("GenMasterNode",
-                                               kat::Concat(masterArgs, {{"mpri", "0x" + chain[0]["private"].asString()},
-                                                                        {"mpub", PubOf(chain[0], ed)},
-                                                                        {"mchain", "0x" + chain[0]["chain"].asString()}})));
+    EXPECT_EQ(m.envelope,
+              kat::SuccessEnvelope("GenMasterNode",
+                                   kat::Concat(masterArgs, {{"mpri", "0x" + chain[0]["private"].asString()},
+                                                            {"mpub", PubOf(chain[0], ed)},
+                                                            {"mchain", "0x" + chain[0]["chain"].asString()}})));
 
     for (Json::ArrayIndex i = 0; i < chain.size(); ++i) {
       const Json::Value& node = chain[i];
@@ -122,9 +123,11 @@ TEST(HdActions, ShortSeedsMakeNoMasterNode) {
   } refused[] = {
       {{}, "685", "[BCMGenMasterNode][BCMGenMasterNode:1241][(MasterSeed Len[0 is lower than 16])]"},
       {{{"masterseed", ""}}, "685", "[BCMGenMasterNode][BCMGenMasterNode:1241][(MasterSeed Len[0 is lower than 16])]"},
-      {{{"algo", "P256"}, {"masterseed", "0x" + std::string(30, '1')}}, "685",
+      {{{"algo", "P256"}, {"masterseed", "0x" + std::string(30, '1')}},
+       "685",
        "[BCMGenMasterNode][BCMGenMasterNode:1241][(MasterSeed Len[15 is lower than 16])]"},
-      {{{"algo", "ED25519"}, {"masterseed", "seed"}}, "696",
+      {{{"algo", "ED25519"}, {"masterseed", "seed"}},
+       "696",
        "[BCMGenMasterNode_ED][BCMGenMasterNode_ED:1733][(MasterSeed Len[4 is lower than 16])]"},
   };
   for (const auto& c : refused) {
@@ -139,9 +142,9 @@ TEST(HdActions, ShortSeedsMakeNoMasterNode) {
   unsigned int macLen = 0;
   static const char kKey[] = "Bitcoin seed";
   const std::string seed(16, 'k');
-  ASSERT_NE(HMAC(EVP_sha512(), kKey, sizeof kKey - 1, reinterpret_cast<const unsigned char*>(seed.data()), 16, mac,
-                 &macLen),
-            nullptr);
+  ASSERT_NE(
+      HMAC(EVP_sha512(), kKey, sizeof kKey - 1, reinterpret_cast<const unsigned char*>(seed.data()), 16, mac, &macLen),
+      nullptr);
   const kat::Reply r = kat::Send("GenMasterNode", {{"masterseed", seed}});
   ASSERT_EQ(r.rc, 0) << r.envelope;
   EXPECT_EQ(r.ret["mpri"].asString(), "0x" + tvt::Hex(mac, 32));
@@ -151,8 +154,7 @@ TEST(HdActions, ShortSeedsMakeNoMasterNode) {
 // GenLeafNode is m/44'/coin'/0'/0/index, the same as five GenCKD steps from
 // the master node; the seed may be given as 64 characters of text.
 TEST(HdActions, LeafNodeMatchesStepwiseDerivation) {
-  const std::string bip39Seed =
-      "0x" + tvt::ReadJson(tvt::VectorPath("bip39-vectors.json"))["english"][0][2].asString();
+  const std::string bip39Seed = "0x" + tvt::ReadJson(tvt::VectorPath("bip39-vectors.json"))["english"][0][2].asString();
   const std::string textSeed(64, 'k');
   const struct {
     const char* algo;
@@ -171,11 +173,9 @@ TEST(HdActions, LeafNodeMatchesStepwiseDerivation) {
     ASSERT_EQ(m.rc, 0) << m.envelope;
     std::string pri = m.ret["mpri"].asString(), pub = m.ret["mpub"].asString(), chain = m.ret["mchain"].asString();
     for (uint32_t step : {0x8000002Cu, 0x80000000u | c.coinValue, 0x80000000u, 0u, c.indexValue}) {
-      const kat::Reply s = kat::Send("GenCKD", {{"algo", c.algo},
-                                               {"ppri", pri},
-                                               {"ppub", pub},
-                                               {"pchain", chain},
-                                               {"index", std::to_string(step)}});
+      const kat::Reply s = kat::Send(
+          "GenCKD",
+          {{"algo", c.algo}, {"ppri", pri}, {"ppub", pub}, {"pchain", chain}, {"index", std::to_string(step)}});
       ASSERT_EQ(s.rc, 0) << s.envelope;
       pri = s.ret["cpri"].asString();
       pub = s.ret["cpub"].asString();
@@ -183,13 +183,12 @@ TEST(HdActions, LeafNodeMatchesStepwiseDerivation) {
     }
     const kat::Reply leaf =
         kat::Send("GenLeafNode", {{"algo", c.algo}, {"masterseed", c.seed}, {"cointype", c.coin}, {"index", c.index}});
-    EXPECT_EQ(leaf.envelope,
-              kat::SuccessEnvelope("GenLeafNode", {{"algo", c.algo},
-                                                   {"cointype", c.coin},
-                                                   {"index", c.index},
-                                                   {"cpri", pri},
-                                                   {"cpub", pub},
-                                                   {"cchain", chain}}));
+    EXPECT_EQ(leaf.envelope, kat::SuccessEnvelope("GenLeafNode", {{"algo", c.algo},
+                                                                  {"cointype", c.coin},
+                                                                  {"index", c.index},
+                                                                  {"cpri", pri},
+                                                                  {"cpub", pub},
+                                                                  {"cchain", chain}}));
   }
 }
 
@@ -220,12 +219,14 @@ TEST(HdActions, Refusals) {
       {"GenCKD", ckd("secp256k1", uncompressed, "0"), ckd("secp256k1", uncompressed, "0"), 728, lenText},
       {"GenCKD", ckd("ED25519", ppub, "0x80000000"), ckd("ED25519", ppub, "0x80000000"), 728, lenText},
       {"GenCKDPub", ckdPub("ED25519", ppub, "0"), ckdPub("ED25519", ppub, "0"), 789, lenText},
-      {"GenPubkeyFromPrikey", {{"pri", ppri.substr(0, 64)}}, {{"algo", ""}, {"pri", ppri.substr(0, 64)}}, 877,
-       lenText},
+      {"GenPubkeyFromPrikey", {{"pri", ppri.substr(0, 64)}}, {{"algo", ""}, {"pri", ppri.substr(0, 64)}}, 877, lenText},
       // Ed25519 has no public derivation; checked after the lengths.
       {"GenCKDPub", ckdPub("ED25519", edPub, "0"), ckdPub("ED25519", edPub, "0"), 809,
        "ed25519 is not support bip32 public derivate"},
-      {"GenLeafNode", leaf("ed25519", seed32, "0"), {{"algo", "ed25519"}, {"cointype", "0"}, {"index", "0"}}, 850,
+      {"GenLeafNode",
+       leaf("ed25519", seed32, "0"),
+       {{"algo", "ed25519"}, {"cointype", "0"}, {"index", "0"}},
+       850,
        "eddsa is not support bip32 public derivate"},
       // Refusals of the exports, with their trail.
       {"GenCKD", ckd("ED25519", edPub, "1"), ckd("ED25519", edPub, "1"), 758,
@@ -233,26 +234,32 @@ TEST(HdActions, Refusals) {
       {"GenCKDPub", ckdPub("", ppub, "0x80000000"), ckdPub("", ppub, "0x80000000"), 803,
        actt::CoreErr("GenCKDPub", "[BCMGenCKDPub][CKDPub:306<-BCMGenCKDPub:1379][(bc-module CKDPub error)]")},
       {"GenLeafNode", leaf("secp256k1", seed32, "0"), leafEcho, 844,
-       actt::CoreErr("GenPathLeafNode",
-                        "[BCMGenPathLeafNode][BCMGenPathLeafNode:1414][(MasterSeed Len[32 must 64])]")},
-      {"GenPubkeyFromPrikey", {{"algo", "p256"}, {"pri", zero}}, {{"algo", "p256"}, {"pri", zero}}, 888,
+       actt::CoreErr("GenPathLeafNode", "[BCMGenPathLeafNode][BCMGenPathLeafNode:1414][(MasterSeed Len[32 must 64])]")},
+      {"GenPubkeyFromPrikey",
+       {{"algo", "p256"}, {"pri", zero}},
+       {{"algo", "p256"}, {"pri", zero}},
+       888,
        actt::CoreErr("GenPubkeyFromPriKey",
-                        "[BCMGenPubkeyFromPriKey][DerivePub:252<-BCMGenPubkeyFromPriKey:1555][(bc-module DerivePub "
-                        "error)]")},
+                     "[BCMGenPubkeyFromPriKey][DerivePub:252<-BCMGenPubkeyFromPriKey:1555][(bc-module DerivePub "
+                     "error)]")},
   };
   // Key-path numbers beyond 32 bits, or that are no number at all, are
   // refused: cut to 32 bits or read as 0 they would derive another key.
-  for (const char* bad : {"4294967296", "0x100000000", "18446744073709551616", "99999999999999999999999", "-1",
-                          "12a", "0x", "0X5", " 1", "1.0"}) {
+  for (const char* bad : {"4294967296", "0x100000000", "18446744073709551616", "99999999999999999999999", "-1", "12a",
+                          "0x", "0X5", " 1", "1.0"}) {
     cases.push_back({"GenCKD", ckd("", ppub, bad), ckd("", ppub, bad), 728, indexText});
     cases.push_back({"GenCKDPub", ckdPub("", ppub, bad), ckdPub("", ppub, bad), 789, indexText});
   }
-  cases.push_back({"GenLeafNode", leaf("secp256k1", seed32, "4294967296"),
-                   {{"algo", "secp256k1"}, {"cointype", "4294967296"}, {"index", "0"}}, 844,
+  cases.push_back({"GenLeafNode",
+                   leaf("secp256k1", seed32, "4294967296"),
+                   {{"algo", "secp256k1"}, {"cointype", "4294967296"}, {"index", "0"}},
+                   844,
                    "cointype must be a number from 0 to 4294967295"});
   cases.push_back({"GenLeafNode",
                    {{"algo", "secp256k1"}, {"masterseed", seed32}, {"cointype", "0"}, {"index", "0x1ffffffff"}},
-                   {{"algo", "secp256k1"}, {"cointype", "0"}, {"index", "0x1ffffffff"}}, 844, indexText});
+                   {{"algo", "secp256k1"}, {"cointype", "0"}, {"index", "0x1ffffffff"}},
+                   844,
+                   indexText});
   kat::ExpectFailures(cases);
 }
 

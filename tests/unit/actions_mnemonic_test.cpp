@@ -16,9 +16,7 @@ using actt::ExpectReply;
 const std::string kAbout =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
-std::string Arg(const std::string& key, const std::string& value) {
-  return "\"" + key + "\":\"" + value + "\"";
-}
+std::string Arg(const std::string& key, const std::string& value) { return "\"" + key + "\":\"" + value + "\""; }
 
 TEST(MnemonicActions, Bip39VectorsThroughEveryAction) {
   const Json::Value vectors = tvt::ReadJson(tvt::VectorPath("bip39-vectors.json"))["english"];
@@ -57,7 +55,8 @@ TEST(MnemonicActions, RepliesForEdgeInputs) {
       {"ChkMNemonicValid", "{}", R"({"mnemonic":"","valid":"false"})"},
       {"ChkMNemonicValid", R"({"mnemonic":"abandon"})", R"({"mnemonic":"abandon","valid":"false"})"},
       // Twelve known words with a wrong checksum.
-      {"ChkMNemonicValid", R"({"mnemonic":"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"})",
+      {"ChkMNemonicValid",
+       R"({"mnemonic":"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon"})",
        R"({"mnemonic":"abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon","valid":"false"})"},
       // Echoed texts are escaped, so the reply stays JSON.
       {"ChkMNemonicValid", R"({"mnemonic":"ab\"and\\on\n"})", R"({"mnemonic":"ab\"and\\on\n","valid":"false"})"},
@@ -81,8 +80,9 @@ TEST(MnemonicActions, RepliesForEdgeInputs) {
   ExpectReply("ChkMNemonicWordValid", R"({"word":"zoo\u0000x"})", 100,
               R"({"err_code":"100","err_msg":"word holds a NUL character"})");
   // ...the same mnemonic as the hex of those bytes.
-  ExpectReply("GenMNemonic", R"({"entropy":"0x6162636465666768696a6b6c6d6e6f70"})", 0,
-              R"({"entropy":"0x6162636465666768696a6b6c6d6e6f70","mnemonic":"gesture basic suit skull grid reflect pizza estate hockey hidden orange tiger"})");
+  ExpectReply(
+      "GenMNemonic", R"({"entropy":"0x6162636465666768696a6b6c6d6e6f70"})", 0,
+      R"({"entropy":"0x6162636465666768696a6b6c6d6e6f70","mnemonic":"gesture basic suit skull grid reflect pizza estate hockey hidden orange tiger"})");
   // Checks answer through "valid" even without "args".
   const actt::Reply r = actt::Send(R"({"action":"ChkMNemonicWordValid"})");
   EXPECT_EQ(r.rc, 0);
@@ -101,8 +101,8 @@ TEST(MnemonicActions, BadRequestsGiveTheirErrorObjects) {
     return R"({"err_code":"506","entropy":")" + echo + R"(","err_msg":")" + CoreErr("GenMnemonic", trail) + "\"}";
   };
   auto toEntropyErr = [](const std::string& echo, const std::string& trail) {
-    return R"({"err_code":"550","mnemonic":")" + echo + R"(","err_msg":")" +
-           CoreErr("ConvMNemonicToEntropy", trail) + "\"}";
+    return R"({"err_code":"550","mnemonic":")" + echo + R"(","err_msg":")" + CoreErr("ConvMNemonicToEntropy", trail) +
+           "\"}";
   };
   const std::string size0 = "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [0] make mnemonic)]";
   const struct {
@@ -126,19 +126,22 @@ TEST(MnemonicActions, BadRequestsGiveTheirErrorObjects) {
       {"GenMNemonic", R"({"entropy":"0x)" + zeros64 + "\"}", 506,
        entropyErr("0x" + zeros64, "[BCMGenMnemonic][BCMGenMnemonic:943][(buffer size[264] is lower than [528])]")},
       {"ConvMNemonicToEntropy", "{}", 550,
-       toEntropyErr("", "[BCMConvMnemonicToEntropy][GetMnemonicInfo:305<-BCMConvMnemonicToEntropy:989][(mnemonic "
-                        "check ( mnemonic count not allowed [0] words ))<-(bc-module GetMnemonicInfo error)]")},
+       toEntropyErr("",
+                    "[BCMConvMnemonicToEntropy][GetMnemonicInfo:305<-BCMConvMnemonicToEntropy:989][(mnemonic "
+                    "check ( mnemonic count not allowed [0] words ))<-(bc-module GetMnemonicInfo error)]")},
       {"ConvMNemonicToEntropy", "{" + Arg("mnemonic", badChecksum) + "}", 550,
-       toEntropyErr(badChecksum, "[BCMConvMnemonicToEntropy][GetMnemonicInfo:376<-BCMConvMnemonicToEntropy:989][("
-                                 "mnemonic check ( checksum failed ))<-(bc-module GetMnemonicInfo error)]")},
+       toEntropyErr(badChecksum,
+                    "[BCMConvMnemonicToEntropy][GetMnemonicInfo:376<-BCMConvMnemonicToEntropy:989][("
+                    "mnemonic check ( checksum failed ))<-(bc-module GetMnemonicInfo error)]")},
       {"ConvMNemonicToEntropy", "{" + Arg("mnemonic", unknownWord) + "}", 550,
        toEntropyErr(unknownWord,
                     "[BCMConvMnemonicToEntropy][FindWord:182<-GetMnemonicInfo:295<-BCMConvMnemonicToEntropy:989][("
                     "mnemonic check ( not exist word [xyzzy] ))<-(bc-module GetMnemonicInfo error)]")},
       // The reply buffer holds 264 characters of mnemonic text.
       {"ConvMNemonicToEntropy", "{" + Arg("mnemonic", longText) + "}", 550,
-       toEntropyErr(longText, "[BCMConvMnemonicToEntropy][BCMConvMnemonicToEntropy:983][(buffer size[264] is lower "
-                              "than [319])]")},
+       toEntropyErr(longText,
+                    "[BCMConvMnemonicToEntropy][BCMConvMnemonicToEntropy:983][(buffer size[264] is lower "
+                    "than [319])]")},
   };
   for (const auto& c : cases) ExpectReply(c.action, c.args, c.code, c.object);
 }
@@ -164,8 +167,8 @@ TEST(MnemonicActions, PassphraseUnderEitherName) {
       {"the spelt name alone", "{" + m + "," + Arg("passphrase", "TREZOR") + "}", 0, used},
       {"the spelt name first", "{" + Arg("passphrase", "TREZOR") + "," + m + "}", 0, used},
       {"the reply's name alone", "{" + m + "," + Arg("passpharse", "TREZOR") + "}", 0, used},
-      {"both, the same text", "{" + m + "," + Arg("passphrase", "TREZOR") + "," + Arg("passpharse", "TREZOR") + "}",
-       0, used},
+      {"both, the same text", "{" + m + "," + Arg("passphrase", "TREZOR") + "," + Arg("passpharse", "TREZOR") + "}", 0,
+       used},
       {"both empty", "{" + m + "," + Arg("passphrase", "") + "," + Arg("passpharse", "") + "}", 0,
        "{" + m + R"(,"passpharse":"",)" + Arg("seed", emptySeed) + "}"},
       {"neither", "{" + m + "}", 0, "{" + m + R"(,"passpharse":"",)" + Arg("seed", emptySeed) + "}"},
@@ -194,8 +197,9 @@ TEST(MnemonicActions, PassphraseUnderEitherName) {
 // give the seed of nothing, which anyone can compute: refused, no "seed".
 TEST(MnemonicActions, NoSeedOfAnEmptyMnemonic) {
   const std::string detail = "[BCMConvMnemonicToSeed][BCMConvMnemonicToSeed:1029][(mnemonic holds no word)]";
-  for (const char* args : {R"({})", R"({"mnemonics":"legal winner thank year wave sausage worth useful legal winner thank yellow"})",
-                           R"({"mnemonic":""})", R"({"mnemonic":" \t\n"})", R"({"mnemonic":"","passphrase":"TREZOR"})"}) {
+  for (const char* args :
+       {R"({})", R"({"mnemonics":"legal winner thank year wave sausage worth useful legal winner thank yellow"})",
+        R"({"mnemonic":""})", R"({"mnemonic":" \t\n"})", R"({"mnemonic":"","passphrase":"TREZOR"})"}) {
     SCOPED_TRACE(args);
     const actt::Reply r = actt::Send(std::string(R"({"action":"ConvMnemonicToSeed","args":)") + args + "}");
     const Json::Value ret = actt::ParseStrict(r.envelope)["return"];
@@ -232,8 +236,9 @@ TEST(MnemonicActions, GeneratedMnemonicsValidate) {
   // The 32-bit secret of four text bytes is refused like four hex bytes.
   ExpectReply("GenMNemonic", R"({"entropy":"abcd"})", 506,
               R"({"err_code":"506","entropy":"abcd","err_msg":")" +
-                  CoreErr("GenMnemonic", "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [4] make "
-                                         "mnemonic)]") +
+                  CoreErr("GenMnemonic",
+                          "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [4] make "
+                          "mnemonic)]") +
                   "\"}");
 }
 

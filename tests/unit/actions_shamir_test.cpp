@@ -64,16 +64,16 @@ std::string Quoted(const std::vector<std::string>& items) {
 // Splits through the action, checks the whole reply, and returns the shares.
 std::vector<std::string> Split(const std::string& mnemonic, const std::string& total, const std::string& need,
                                size_t count) {
-  const actt::Reply r = actt::Send(std::string(R"({"action":")") + kSplit + R"(","args":)" +
-                                   SplitArgs(mnemonic, total, need) + "}");
+  const actt::Reply r =
+      actt::Send(std::string(R"({"action":")") + kSplit + R"(","args":)" + SplitArgs(mnemonic, total, need) + "}");
   EXPECT_EQ(r.rc, 0) << r.envelope;
   const Json::Value list = actt::ParseStrict(r.envelope)["return"]["sssms"];
   std::vector<std::string> shares;
   for (const Json::Value& s : list) shares.push_back(s.asString());
   EXPECT_EQ(shares.size(), count);
   const std::string echo = SplitArgs(mnemonic, total, need);
-  EXPECT_EQ(r.envelope, actt::Envelope(kSplit, true,
-                                       echo.substr(0, echo.size() - 1) + R"(,"sssms":[)" + Quoted(shares) + "]}"));
+  EXPECT_EQ(r.envelope,
+            actt::Envelope(kSplit, true, echo.substr(0, echo.size() - 1) + R"(,"sssms":[)" + Quoted(shares) + "]}"));
   for (const std::string& s : shares) EXPECT_EQ(WordCount(s), WordCount(mnemonic) + 3) << s;
   return shares;
 }
@@ -102,8 +102,9 @@ TEST(ShamirActions, SplitAndRecoverVectorMnemonics) {
 
 TEST(ShamirActions, ArrayElementsAreJoinedInOrder) {
   const std::vector<std::string> s = Split(kAbout, "5", "3", 5);
-  const std::string join1179 = "[BCMConvSSSMnemonicToMasterMnemonic][BCMConvSSSMnemonicToMasterMnemonic:1179][(bc-"
-                               "module GetSSS_Secret error)]";
+  const std::string join1179 =
+      "[BCMConvSSSMnemonicToMasterMnemonic][BCMConvSSSMnemonicToMasterMnemonic:1179][(bc-"
+      "module GetSSS_Secret error)]";
   const std::string err = R"(,"err_msg":")" + CoreErr("BCMConvSSSMnemonicToMasterMnemonic", join1179) + "\"}";
   // Elements that are no strings count as empty; leading empty ones leave no
   // separator, so these three shares still recover.
@@ -113,8 +114,8 @@ TEST(ShamirActions, ArrayElementsAreJoinedInOrder) {
   ExpectReply(kJoin, R"({"sssms":[")" + s[0] + R"(",{},")" + s[1] + R"(",")" + s[2] + R"("]})", 647,
               R"({"err_code":"647","sssms":[")" + s[0] + R"(","",)" + Quoted({s[1], s[2]}) + "]" + err);
   // Fewer, more or repeated shares than the split asked for.
-  for (const std::vector<std::string>& set : std::vector<std::vector<std::string>>{
-           {s[0], s[1]}, {s[0], s[1], s[2], s[3]}, {s[0], s[0], s[1]}}) {
+  for (const std::vector<std::string>& set :
+       std::vector<std::vector<std::string>>{{s[0], s[1]}, {s[0], s[1], s[2], s[3]}, {s[0], s[0], s[1]}}) {
     ExpectReply(kJoin, R"({"sssms":[)" + Quoted(set) + "]}", 647,
                 R"({"err_code":"647","sssms":[)" + Quoted(set) + "]" + err);
   }
@@ -166,8 +167,10 @@ TEST(ShamirActions, BadSplitRequestsFailCleanly) {
   ExpectReply(kSplit, SplitArgs(kAbout, "99999999999", "3"), 100,
               R"({"err_code":"100","err_msg":"number is out of range"})");
   // Counts outside the number convention are refused, not read as 0.
-  ExpectReply(kSplit, SplitArgs(kAbout, "abc", "3"), 100, R"({"err_code":"100","err_msg":"totalssscnt is not a number"})");
-  ExpectReply(kSplit, SplitArgs(kAbout, "5", "-1"), 100, R"({"err_code":"100","err_msg":"needssscnt is not a number"})");
+  ExpectReply(kSplit, SplitArgs(kAbout, "abc", "3"), 100,
+              R"({"err_code":"100","err_msg":"totalssscnt is not a number"})");
+  ExpectReply(kSplit, SplitArgs(kAbout, "5", "-1"), 100,
+              R"({"err_code":"100","err_msg":"needssscnt is not a number"})");
 }
 
 }  // namespace

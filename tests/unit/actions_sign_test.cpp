@@ -73,8 +73,8 @@ struct Curve {
 
 std::string Recovery(int id) { return std::to_string(id); }
 
-Pairs VerifyEcdsa(const std::string& algo, const std::string& pub, const std::string& data,
-                  const std::string& hashalgo, const std::string& r, const std::string& s) {
+Pairs VerifyEcdsa(const std::string& algo, const std::string& pub, const std::string& data, const std::string& hashalgo,
+                  const std::string& r, const std::string& s) {
   return {{"algo", algo}, {"pub", pub}, {"data", data}, {"hashalgo", hashalgo}, {"sigr", r}, {"sigs", s}};
 }
 
@@ -105,13 +105,13 @@ TEST(SignActions, Ed25519Rfc8032) {
     EXPECT_EQ(kat::Send("GenPubkeyFromPrikey", pubArgs).envelope,
               kat::SuccessEnvelope("GenPubkeyFromPrikey", kat::Concat(pubArgs, {{"pub", Hx(row.pub)}})));
 
-    const Pairs signArgs = {{"algo", "ED25519"}, {"pri", Hx(row.pri)}, {"data", Hx(row.msg)},
-                            {"context", Hx(row.ctx)}, {"useph", row.ph}};
+    const Pairs signArgs = {
+        {"algo", "ED25519"}, {"pri", Hx(row.pri)}, {"data", Hx(row.msg)}, {"context", Hx(row.ctx)}, {"useph", row.ph}};
     const kat::Reply s = kat::Send("GenSignature", signArgs);
     EXPECT_EQ(s.rc, 0);
     EXPECT_EQ(s.envelope, kat::SuccessEnvelope("GenSignature", kat::Concat(signArgs, {{"sig", Hx(row.sig)}})));
 
-    const Pairs verifyArgs = {{"algo", "ED25519"}, {"pub", Hx(row.pub)}, {"data", Hx(row.msg)},
+    const Pairs verifyArgs = {{"algo", "ED25519"},  {"pub", Hx(row.pub)},     {"data", Hx(row.msg)},
                               {"sig", Hx(row.sig)}, {"context", Hx(row.ctx)}, {"useph", row.ph}};
     ExpectVerdict(verifyArgs, "true");
     Pairs tampered = verifyArgs;
@@ -128,8 +128,12 @@ TEST(SignActions, Ed25519SmallOrderKeyVerifiesNothing) {
     for (const char* data : {"", "pay 1 to bob", "0x00ff10"}) {
       for (auto [context, useph] : {std::pair{"", ""}, std::pair{"0x666f6f", ""}, std::pair{"", "true"}}) {
         SCOPED_TRACE(std::string(f.why) + " " + data + " " + context + " " + useph);
-        ExpectVerdict({{"algo", "ED25519"}, {"pub", Hx(f.pub)}, {"data", data}, {"sig", Hx(f.sig)},
-                       {"context", context}, {"useph", useph}},
+        ExpectVerdict({{"algo", "ED25519"},
+                       {"pub", Hx(f.pub)},
+                       {"data", data},
+                       {"sig", Hx(f.sig)},
+                       {"context", context},
+                       {"useph", useph}},
                       "false");
       }
     }
@@ -165,8 +169,11 @@ TEST(SignActions, P256Rfc6979) {
     for (const char* keep : {"true", ""}) {
       const bool replaced = keep[0] == '\0' && high;
       const std::string sOut = replaced ? curve.Negate(s) : s;
-      const Pairs args = {{"algo", "P256"}, {"pri", pri}, {"data", c["message"].asString()},
-                          {"hashalgo", "SHA256"}, {"useorisigs", keep}};
+      const Pairs args = {{"algo", "P256"},
+                          {"pri", pri},
+                          {"data", c["message"].asString()},
+                          {"hashalgo", "SHA256"},
+                          {"useorisigs", keep}};
       const kat::Reply reply = kat::Send("GenSignature", args);
       EXPECT_EQ(reply.rc, 0);
       EXPECT_EQ(reply.envelope,
@@ -221,13 +228,16 @@ TEST(SignActions, Secp256k1MatchesLibsecp256k1) {
       EXPECT_EQ(s, "2442ce9d2b916064108014783e923ec36b49743e2ffa1c4496f01a512aafd9e5");
     }
 
-    const Pairs args = {{"algo", "secp256k1"}, {"pri", "0x" + tvt::Hex(c.key)}, {"data", c.data},
-                        {"hashalgo", c.hashalgo}, {"useorisigs", "false"}};
+    const Pairs args = {{"algo", "secp256k1"},
+                        {"pri", "0x" + tvt::Hex(c.key)},
+                        {"data", c.data},
+                        {"hashalgo", c.hashalgo},
+                        {"useorisigs", "false"}};
     const kat::Reply reply = kat::Send("GenSignature", args);
-    EXPECT_EQ(reply.envelope,
-              kat::SuccessEnvelope("GenSignature", kat::Concat(args, {{"sigr", Part(r)},
-                                                                      {"sigs", Part(s)},
-                                                                      {"recovery", Recovery(recid)}})));
+    EXPECT_EQ(
+        reply.envelope,
+        kat::SuccessEnvelope("GenSignature",
+                             kat::Concat(args, {{"sigr", Part(r)}, {"sigs", Part(s)}, {"recovery", Recovery(recid)}})));
     // Kept as computed, S is the low one or n minus it, with the recovery
     // digit following.
     const kat::Reply raw = kat::Send("GenSignature", {args[0], args[1], args[2], args[3], {"useorisigs", "TRUE"}});
@@ -260,8 +270,10 @@ TEST(SignActions, EciesRoundTrip) {
       const std::string decpri = "0x" + tvt::Hex(rng.RandBytes(32));
       const std::string encpri = "0x" + tvt::Hex(rng.RandBytes(32));
       const std::string data = n ? "0x" + tvt::Hex(rng.RandBytes(n)) : "";
-      const std::string decpub = kat::Send("GenPubkeyFromPrikey", {{"algo", algo}, {"pri", decpri}}).ret["pub"].asString();
-      const std::string ephPub = kat::Send("GenPubkeyFromPrikey", {{"algo", algo}, {"pri", encpri}}).ret["pub"].asString();
+      const std::string decpub =
+          kat::Send("GenPubkeyFromPrikey", {{"algo", algo}, {"pri", decpri}}).ret["pub"].asString();
+      const std::string ephPub =
+          kat::Send("GenPubkeyFromPrikey", {{"algo", algo}, {"pri", encpri}}).ret["pub"].asString();
 
       const Pairs encArgs = {{"algo", algo}, {"isenc", "true"}, {"data", data}, {"encpri", encpri}, {"decpub", decpub}};
       const kat::Reply e = kat::Send("GenECIES", encArgs);
@@ -305,44 +317,62 @@ TEST(SignActions, Refusals) {
   auto dec = [](const std::string& data, const std::string& decpri) {
     return Pairs{{"algo", "secp256k1"}, {"isenc", "false"}, {"data", data}, {"decpri", decpri}};
   };
-  const std::string signErr = "[BCMGenSignature][rfc6979_secp256k1_sign:23<-BCMGenSignature:1636]"
-                              "[(bc-module rfc6979_secp256k1_sign error)]";
+  const std::string signErr =
+      "[BCMGenSignature][rfc6979_secp256k1_sign:23<-BCMGenSignature:1636]"
+      "[(bc-module rfc6979_secp256k1_sign error)]";
   const std::vector<kat::FailCase> cases = {
       // Checked lengths, echoed first.
-      {"GenSignature", sign("", pri.substr(0, 64), "abc", "SHA256"),
-       {{"algo", ""}, {"pri", pri.substr(0, 64)}, {"data", "abc"}}, 924, "parent's pri len is different 32byte"},
-      {"GenSignature", sign("ED25519", "", "", ""), {{"algo", "ED25519"}, {"pri", ""}, {"data", ""}}, 924,
+      {"GenSignature",
+       sign("", pri.substr(0, 64), "abc", "SHA256"),
+       {{"algo", ""}, {"pri", pri.substr(0, 64)}, {"data", "abc"}},
+       924,
        "parent's pri len is different 32byte"},
-      {"VerifySignature", {{"pub", pub65}, {"data", "abc"}, {"sigr", "0x01"}, {"sigs", "0x01"}},
-       {{"algo", ""}, {"pub", pub65}, {"data", "abc"}}, 999, lenText},
-      {"VerifySignature", {{"algo", "ED25519"}, {"pub", pub33}, {"data", "abc"}},
-       {{"algo", "ED25519"}, {"pub", pub33}, {"data", "abc"}}, 999, lenText},
+      {"GenSignature",
+       sign("ED25519", "", "", ""),
+       {{"algo", "ED25519"}, {"pri", ""}, {"data", ""}},
+       924,
+       "parent's pri len is different 32byte"},
+      {"VerifySignature",
+       {{"pub", pub65}, {"data", "abc"}, {"sigr", "0x01"}, {"sigs", "0x01"}},
+       {{"algo", ""}, {"pub", pub65}, {"data", "abc"}},
+       999,
+       lenText},
+      {"VerifySignature",
+       {{"algo", "ED25519"}, {"pub", pub33}, {"data", "abc"}},
+       {{"algo", "ED25519"}, {"pub", pub33}, {"data", "abc"}},
+       999,
+       lenText},
       {"GenECIES", enc("", pri.substr(0, 64), pub33), enc("", pri.substr(0, 64), pub33), 1068,
        "encrypt's pri[31] len is defferent[32]byte or decrypt's pub[33] len is different [33]byte"},
       {"GenECIES", enc("secp256k1", pri, pub65), enc("secp256k1", pri, pub65), 1068,
        "encrypt's pri[32] len is defferent[32]byte or decrypt's pub[65] len is different [33]byte"},
-      {"GenECIES", dec("abc", pri + "00"), dec("abc", pri + "00"), 1095,
-       "decrypt's pri[33] len is different [32]byte"},
+      {"GenECIES", dec("abc", pri + "00"), dec("abc", pri + "00"), 1095, "decrypt's pri[33] len is different [32]byte"},
       // Refusals of the exports, with their trail.
       {"GenSignature", sign("", pri, "abc", "SHA512"), signEcho("", pri, "abc", "SHA512"), 945,
-       actt::CoreErr("GenSignature", "[BCMGenSignature][DoDigest:175<-rfc6979_secp256k1_sign:23<-"
-                                        "BCMGenSignature:1636][(bc-module rfc6979_secp256k1_sign error)]")},
+       actt::CoreErr("GenSignature",
+                     "[BCMGenSignature][DoDigest:175<-rfc6979_secp256k1_sign:23<-"
+                     "BCMGenSignature:1636][(bc-module rfc6979_secp256k1_sign error)]")},
       {"GenSignature", sign("", pri, data33, ""), signEcho("", pri, data33, ""), 945,
        actt::CoreErr("GenSignature", signErr)},
       {"GenSignature", sign("P256", zero, "abc", "SHA256"), signEcho("P256", zero, "abc", "SHA256"), 945,
-       actt::CoreErr("GenSignature", "[BCMGenSignature][rfc6979_secp256k1_sign:35<-BCMGenSignature:1636]"
-                                        "[(bc-module rfc6979_secp256k1_sign error)]")},
-      {"GenSignature", {{"algo", "ED25519"}, {"pri", pri}, {"data", "abc"}, {"context", ctx256}},
-       {{"algo", "ED25519"}, {"pri", pri}, {"data", "abc"}, {"context", ctx256}, {"useph", ""}}, 971,
-       actt::CoreErr("GenSignature_ED", "[BCMGenSignature_ED][rfc8032_ed25519_sign:98<-BCMGenSignature_ED:1970]"
-                                           "[(bc-module rfc8032_ed25519_sign error)]")},
+       actt::CoreErr("GenSignature",
+                     "[BCMGenSignature][rfc6979_secp256k1_sign:35<-BCMGenSignature:1636]"
+                     "[(bc-module rfc6979_secp256k1_sign error)]")},
+      {"GenSignature",
+       {{"algo", "ED25519"}, {"pri", pri}, {"data", "abc"}, {"context", ctx256}},
+       {{"algo", "ED25519"}, {"pri", pri}, {"data", "abc"}, {"context", ctx256}, {"useph", ""}},
+       971,
+       actt::CoreErr("GenSignature_ED",
+                     "[BCMGenSignature_ED][rfc8032_ed25519_sign:98<-BCMGenSignature_ED:1970]"
+                     "[(bc-module rfc8032_ed25519_sign error)]")},
       // Ed25519 has no ECIES: its 32-byte key passes the length check and
       // the export refuses it.
       {"GenECIES", enc("ED25519", pri, pub32), enc("ED25519", pri, pub32), 1079,
        actt::CoreErr("ECIESEncrypt", "[BCMGenECIESEncrypt][BCMGenECIESEncrypt:2028][(param is NULL)]")},
       {"GenECIES", dec("0x00112233445566778899", pri), dec("0x00112233445566778899", pri), 1105,
-       actt::CoreErr("ECIESDecrypt", "[BCMGenECIESDecrypt][ECIES_Decrypt:295<-BCMGenECIESDecrypt:2097]"
-                                        "[(bc-module ECIES_Decrypt error)]")},
+       actt::CoreErr("ECIESDecrypt",
+                     "[BCMGenECIESDecrypt][ECIES_Decrypt:295<-BCMGenECIESDecrypt:2097]"
+                     "[(bc-module ECIES_Decrypt error)]")},
   };
   kat::ExpectFailures(cases);
 }

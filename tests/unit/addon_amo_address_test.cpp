@@ -16,9 +16,8 @@ TEST(AmoAddress, EveryNameButEd25519IsP256) {
   struct Case {
     const char* name;
     uint32_t algo, pub;
-  } cases[] = {{"ED25519", 3, 32}, {"ed25519", 3, 32}, {"Ed25519", 3, 32},   {"P256", 2, 33},
-               {"SECP256R1", 2, 33}, {"secp256k1", 2, 33}, {"", 2, 33},      {"ED25519 ", 2, 33},
-               {"ED-25519", 2, 33}};
+  } cases[] = {{"ED25519", 3, 32},   {"ed25519", 3, 32}, {"Ed25519", 3, 32},  {"P256", 2, 33},    {"SECP256R1", 2, 33},
+               {"secp256k1", 2, 33}, {"", 2, 33},        {"ED25519 ", 2, 33}, {"ED-25519", 2, 33}};
   for (const Case& c : cases) {
     uint32_t algo = 0, pri = 0, pub = 0;
     amo::GetAlgoInfo(c.name, algo, &pri, &pub);
@@ -177,8 +176,8 @@ TEST(AmoAddress, RequestShapes) {
     EXPECT_EQ(amot::Compact(r.json["addrinfo"]), c.echoed) << c.name;
   }
   // Only the first key counts, whatever the others hold.
-  const amot::Reply r = amot::Call(R"({"action":"GenAddr","args":{"addrinfo":{"pubs":[{"pub":")" + pub +
-                                   R"("},{"pub":7},"junk"]}}})");
+  const amot::Reply r =
+      amot::Call(R"({"action":"GenAddr","args":{"addrinfo":{"pubs":[{"pub":")" + pub + R"("},{"pub":7},"junk"]}}})");
   ASSERT_EQ(r.rc, 0) << r.text;
   EXPECT_EQ(r.json["addr"], amot::Action("GenAddr", AddrArgs("", pub)).json["addr"]);
   // A text "args" cannot be looked into: the request fails, it does not crash.

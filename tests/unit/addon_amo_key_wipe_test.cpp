@@ -27,8 +27,8 @@ TEST(AmoKeyWipe, GenTxLeavesNoKeyInFreedMemory) {
   for (const char* algo : {"secp256r1", "ED25519"}) {
     const std::string text = std::string(R"({"txinfo":{"type":"transfer",
       "payload":{"to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"7"},
-      "fee":"10","last_height":"0x64","wallet":{"algo":")") + algo + R"(","pri":"0x)" + kKeyText +
-                             R"(f0e1d2c3b4a5968778695a4b3c2d1e0f"}}})";
+      "fee":"10","last_height":"0x64","wallet":{"algo":")") +
+                             algo + R"(","pri":"0x)" + kKeyText + R"(f0e1d2c3b4a5968778695a4b3c2d1e0f"}}})";
     for (int round = 0; round < 2; ++round) {  // the first round makes one-time allocations
       Json::Value args = tvt::ParseJson(text);
       watch.found = 0;

@@ -33,8 +33,8 @@ TEST(AmoLoad, AddModuleThenEveryAction) {
   ASSERT_EQ(add.rc, 0) << add.json.toStyledString();
 
   const std::string pub = "0x036b17d1f2e12c4247f8bce6e563a440f277037d812deb33a0f4a13945d898c296";
-  Envelope addr = Send(R"({"action":"GenAddr","addon":"amo","args":{"addrinfo":{"algo":"p256","pubs":[{"pub":")" +
-                       pub + R"("}]}}})");
+  Envelope addr = Send(R"({"action":"GenAddr","addon":"amo","args":{"addrinfo":{"algo":"p256","pubs":[{"pub":")" + pub +
+                       R"("}]}}})");
   ASSERT_EQ(addr.rc, 0) << addr.json.toStyledString();
   EXPECT_EQ(addr.json["result"].asString(), "success");
   EXPECT_EQ(addr.json["return"]["addr"].asString().size(), 40u);

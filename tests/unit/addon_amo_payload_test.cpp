@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "payload.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {
@@ -23,7 +23,8 @@ std::string Expand(std::string text) {
   text = ReplaceAll(text, "vkey", "d4c5061b81c4682b27a0cfc6459cd9d7892eb60a43f73dd1060b6c478aa7c3d8");
   text = ReplaceAll(text, "VKEY", "D4C5061B81C4682B27A0CFC6459CD9D7892EB60A43F73DD1060B6C478AA7C3D8");
   text = ReplaceAll(text, "B64KEY", "1MUGG4HEaCsnoM/GRZzZ14kutgpD9z3RBgtsR4qnw9g=");
-  const char* const accounts[] = {"2c4d2d01d5eddda2b3a0fe8e8eb6dd2e9fe1e4c5", "cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",
+  const char* const accounts[] = {"2c4d2d01d5eddda2b3a0fe8e8eb6dd2e9fe1e4c5",
+                                  "cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",
                                   "dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5"};
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -98,7 +99,8 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
       {"transfer", R"({"udc":"","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
       {"transfer", R"({"udc":"0","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
       {"transfer", R"({"udc":"000","to":"acct1","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
-      {"transfer", R"({"udc":"2147483647","to":"acct1","amount":"1"})", R"({"udc":2147483647,"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"udc":"2147483647","to":"acct1","amount":"1"})",
+       R"({"udc":2147483647,"to":"ACCT1","amount":"1"})"},
       // stake "validator": "0x" hex, anything else Base64, of 32 bytes.
       {"stake", R"({"validator":"B64KEY","amount":"1"})", R"({"validator":"VKEY","amount":"1"})"},
       {"stake", R"({"validator":"0xVKEY","amount":"1"})", R"({"validator":"VKEY","amount":"1"})"},
@@ -114,7 +116,8 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
       {"issue", R"({"udc":"1","operators":"acct1","desc":"","amount":"2"})", R"({"udc":1,"amount":"2"})"},
       // request: a dealer travels with its fee or not at all.
       {"request", R"({"target":"t","payment":"9","dealer":"acct2"})", R"({"target":"T","payment":"9"})"},
-      {"request", R"({"target":"t","payment":"9","dealer":"acct2","dealer_fee":""})", R"({"target":"T","payment":"9"})"},
+      {"request", R"({"target":"t","payment":"9","dealer":"acct2","dealer_fee":""})",
+       R"({"target":"T","payment":"9"})"},
       {"request", R"({"target":"t","payment":"9","dealer_fee":"1"})", R"({"target":"T","payment":"9"})"},
       {"request", R"({"target":"t","payment":"9","recipient":"","extra":"x"})", R"({"target":"T","payment":"9"})"},
       // Optional objects of another type count as absent; empty objects stay.
@@ -197,7 +200,8 @@ TEST(AmoPayload, RefusedPayloadsRecordTheBuilder) {
 // address is refused by name, wherever it stands.
 TEST(AmoPayload, AccountMembersHoldAddresses) {
   RunTable({
-      {"transfer", R"({"to":"2C4d2D01d5EDDDa2b3A0fe8e8eb6dd2e9fe1e4c5","amount":"1"})", R"({"to":"ACCT1","amount":"1"})"},
+      {"transfer", R"({"to":"2C4d2D01d5EDDDa2b3A0fe8e8eb6dd2e9fe1e4c5","amount":"1"})",
+       R"({"to":"ACCT1","amount":"1"})"},
       {"transfer", R"({"to":"","amount":"1"})", "MakeTxTransfer:322[payload[to] is not an address(40 hex digits) !!]",
        false},
       // The chain writes no "0x"; signed, it became "0X...", an account nobody has.
@@ -233,12 +237,13 @@ TEST(AmoPayload, NumberMembersMustBeDecimalIntegers) {
        "MakeTxSetup:468[payload[storage,url,registration_fee,hosting_fee] is not support !!]"},
       {"close", R"({})", "storage", "MakeTxClose:493[payload[storage] is not support !!]"},
       {"issue", R"({"amount":"1"})", "udc", "MakeTxIssue:751[payload[udc,amount] is not support !!]"},
-      {"lock", R"({"holder":"acct1","amount":"1"})", "udc", "MakeTxLock:794[payload[udc,holder,amount] is not support !!]"},
+      {"lock", R"({"holder":"acct1","amount":"1"})", "udc",
+       "MakeTxLock:794[payload[udc,holder,amount] is not support !!]"},
       {"burn", R"({"amount":"1"})", "udc", "MakeTxBurn:817[payload[udc,amount] is not support !!]"},
   };
   // A transfer "udc" of "" is an absent one; every other member needs a value.
-  const Json::Value bad[] = {"0x10", "-5", "+5", "1.5", "1e3", "012", " 1", "1 ", "abc", "1,\"x\":2", "1}", 12,
-                             true, Json::Value(Json::objectValue)};
+  const Json::Value bad[] = {"0x10", "-5",  "+5",        "1.5", "1e3", "012", " 1",
+                             "1 ",   "abc", "1,\"x\":2", "1}",  12,    true,  Json::Value(Json::objectValue)};
   for (const Member& m : members) {
     std::vector<Json::Value> values(std::begin(bad), std::end(bad));
     if (std::string(m.key) != "udc" || std::string(m.type) != "transfer") values.push_back("");
@@ -281,7 +286,8 @@ TEST(AmoPayload, TextsWithNulAreRefusedByName) {
     }
   }
   // Inside an object member a NUL is written escaped, as JSON allows.
-  RunTable({{"claim", R"({"target":"t","document":{"k":"a\u0000b"}})", R"({"target":"T","document":{"k":"a\u0000b"}})"}});
+  RunTable(
+      {{"claim", R"({"target":"t","document":{"k":"a\u0000b"}})", R"({"target":"T","document":{"k":"a\u0000b"}})"}});
 }
 
 // An optional text of another JSON type is refused by name, not left out of
@@ -291,7 +297,7 @@ TEST(AmoPayload, OptionalTextsOfAnotherTypeAreRefusedByName) {
     const char* type;
     const char* base;  // a valid payload without the member
     const char* key;
-    bool inList;       // an element of the member's array
+    bool inList;  // an element of the member's array
   } cases[] = {
       {"cancel", R"({"target":"t"})", "recipient", false},
       {"register", R"({"target":"t","custody":"c"})", "proxy_account", false},

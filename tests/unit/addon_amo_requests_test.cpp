@@ -29,9 +29,8 @@ std::string Tx(const std::string& action, const std::string& type, const std::st
 const std::string kRequest =
     R"({"target":"t","payment":"9","recipient":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",)"
     R"("dealer":"dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5","dealer_fee":"1","extra":{"note":"n"}})";
-const std::string kIssue =
-    R"({"udc":"3","desc":"token","operators":["2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
-    R"("cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f"],"amount":"100"})";
+const std::string kIssue = R"({"udc":"3","desc":"token","operators":["2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
+                           R"("cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f"],"amount":"100"})";
 const std::string kPriWallet = R"({"pri":")" + kPri + R"(","algo":"p256"})";
 
 TEST(AmoRequests, KeysNamedTwiceMakeARequestUnparsable) {
@@ -58,40 +57,51 @@ TEST(AmoRequests, MembersReadAsTextMustBeText) {
   const std::string kSign =
       "<=GenerateAMOSignInfos:1049[GenerateAMOUnsignedTx Error !!]<=GenTx_AMO:1246[GenerateAMOSignInfos Error !!]"
       "<=RunModule_AMO:1430[GenTx Error]";
-  reqt::ExpectTextMembersRefused(kAmo, kGenAddr,
-                                 {
-                                     {"action", ""},
-                                     {"args.addrinfo.algo", ""},
-                                     {"args.addrinfo.pubs.0.pub", "GenAddr_AMO:101[object is not exist(pub)]<=RunModule_AMO:1406[GenAddr Error]"},
-                                 });
-  reqt::ExpectTextMembersRefused(kAmo, Tx("GenTx", "request", kRequest, kPriWallet),
-                                 {
-                                     {"args.txinfo.type", kFields},
-                                     {"args.txinfo.fee", kFields},
-                                     {"args.txinfo.last_height", kFields},
-                                     {"args.txinfo.payload.target", "MakeTxRequest:557[payload[target,payment] is not support !!]<=GenerateAMOUnsignedTx:929[request error]" + kSign},
-                                     {"args.txinfo.payload.payment", "MakeTxRequest:557[payload[target,payment] is not support !!]<=GenerateAMOUnsignedTx:929[request error]" + kSign},
-                                     {"args.txinfo.payload.recipient", ""},
-                                     {"args.txinfo.payload.dealer", ""},
-                                     {"args.txinfo.payload.dealer_fee", ""},
-                                     {"args.txinfo.wallet.pri", "GenTx_AMO:1231[txinfo.wallet.pri is not exist !!]<=RunModule_AMO:1430[GenTx Error]"},
-                                     {"args.txinfo.wallet.algo", ""},
-                                     {"args.txinfo.wallet.pub", ""},
-                                 });
-  reqt::ExpectTextMembersRefused(kAmo, Tx("GenTx", "issue", kIssue, kPriWallet),
-                                 {
-                                     {"args.txinfo.payload.udc", "MakeTxIssue:751[payload[udc,amount] is not support !!]<=GenerateAMOUnsignedTx:985[issue error]" + kSign},
-                                     {"args.txinfo.payload.desc", ""},
-                                     {"args.txinfo.payload.operators.1", "RunModule_AMO:1442[operators is not a JSON string !!]"},
-                                 });
-  reqt::ExpectTextMembersRefused(kAmo,
-                                 Tx("GenUnsignedTx", "request", kRequest, R"({"pub":")" + kPub + R"(","algo":"p256"})"),
-                                 {
-                                     {"args.txinfo.type", "GenUnsignedTx_AMO:1282[txinfo{type,payload{},fee,last_height} is not support format]<=RunModule_AMO:1414[GenTx Error]"},
-                                     {"args.txinfo.payload.recipient", ""},
-                                     {"args.txinfo.wallet.pub", "GenUnsignedTx_AMO:1273[txinfo is invalid(data) !!]<=RunModule_AMO:1414[GenTx Error]"},
-                                     {"args.txinfo.wallet.algo", ""},
-                                 });
+  reqt::ExpectTextMembersRefused(
+      kAmo, kGenAddr,
+      {
+          {"action", ""},
+          {"args.addrinfo.algo", ""},
+          {"args.addrinfo.pubs.0.pub", "GenAddr_AMO:101[object is not exist(pub)]<=RunModule_AMO:1406[GenAddr Error]"},
+      });
+  reqt::ExpectTextMembersRefused(
+      kAmo, Tx("GenTx", "request", kRequest, kPriWallet),
+      {
+          {"args.txinfo.type", kFields},
+          {"args.txinfo.fee", kFields},
+          {"args.txinfo.last_height", kFields},
+          {"args.txinfo.payload.target",
+           "MakeTxRequest:557[payload[target,payment] is not support !!]<=GenerateAMOUnsignedTx:929[request error]" +
+               kSign},
+          {"args.txinfo.payload.payment",
+           "MakeTxRequest:557[payload[target,payment] is not support !!]<=GenerateAMOUnsignedTx:929[request error]" +
+               kSign},
+          {"args.txinfo.payload.recipient", ""},
+          {"args.txinfo.payload.dealer", ""},
+          {"args.txinfo.payload.dealer_fee", ""},
+          {"args.txinfo.wallet.pri",
+           "GenTx_AMO:1231[txinfo.wallet.pri is not exist !!]<=RunModule_AMO:1430[GenTx Error]"},
+          {"args.txinfo.wallet.algo", ""},
+          {"args.txinfo.wallet.pub", ""},
+      });
+  reqt::ExpectTextMembersRefused(
+      kAmo, Tx("GenTx", "issue", kIssue, kPriWallet),
+      {
+          {"args.txinfo.payload.udc",
+           "MakeTxIssue:751[payload[udc,amount] is not support !!]<=GenerateAMOUnsignedTx:985[issue error]" + kSign},
+          {"args.txinfo.payload.desc", ""},
+          {"args.txinfo.payload.operators.1", "RunModule_AMO:1442[operators is not a JSON string !!]"},
+      });
+  reqt::ExpectTextMembersRefused(
+      kAmo, Tx("GenUnsignedTx", "request", kRequest, R"({"pub":")" + kPub + R"(","algo":"p256"})"),
+      {
+          {"args.txinfo.type",
+           "GenUnsignedTx_AMO:1282[txinfo{type,payload{},fee,last_height} is not support format]<=RunModule_AMO:1414[GenTx Error]"},
+          {"args.txinfo.payload.recipient", ""},
+          {"args.txinfo.wallet.pub",
+           "GenUnsignedTx_AMO:1273[txinfo is invalid(data) !!]<=RunModule_AMO:1414[GenTx Error]"},
+          {"args.txinfo.wallet.algo", ""},
+      });
 }
 
 TEST(AmoRequests, MembersOfTheSecondStepMustBeText) {
@@ -104,13 +114,15 @@ TEST(AmoRequests, MembersOfTheSecondStepMustBeText) {
   request["action"] = "GenSignedTx";
   request["args"]["txinfo"]["unsignedtxinfo"] = first.json["unsignedtxinfo"];
   request["args"]["txinfo"]["signinfos"] = infos;
-  reqt::ExpectTextMembersRefused(kAmo, reqt::Compact(request),
-                                 {
-                                     {"args.txinfo.unsignedtxinfo", "GenSignedTx_AMO:1314[txinfo is invalid(data) !!]<=RunModule_AMO:1422[GenTx Error]"},
-                                     {"args.txinfo.signinfos.0.pubkey", ""},
-                                     {"args.txinfo.signinfos.0.signaturehash", ""},
-                                     {"args.txinfo.signinfos.0.signature", ""},
-                                 });
+  reqt::ExpectTextMembersRefused(
+      kAmo, reqt::Compact(request),
+      {
+          {"args.txinfo.unsignedtxinfo",
+           "GenSignedTx_AMO:1314[txinfo is invalid(data) !!]<=RunModule_AMO:1422[GenTx Error]"},
+          {"args.txinfo.signinfos.0.pubkey", ""},
+          {"args.txinfo.signinfos.0.signaturehash", ""},
+          {"args.txinfo.signinfos.0.signature", ""},
+      });
 }
 
 }  // namespace

@@ -332,8 +332,7 @@ TEST(AmoSigning, GenSignedTxDescriptionRefusals) {
       {"no type", encode(R"({"payload":{},"fee":"1","last_height":"1"})"),
        "GenSignedTx_AMO:1338[txinfo{type,payload{},fee,last_height} is not support format]" + tail},
       {"no wallet", encode(R"({"type":"withdraw","payload":{"amount":"1"},"fee":"1","last_height":"1"})"),
-       "GenerateAMOSignInfos:1042[wallet is invalid !!]<=GenSignedTx_AMO:1344[GenerateAMOSignInfos Error !!]" +
-           tail},
+       "GenerateAMOSignInfos:1042[wallet is invalid !!]<=GenSignedTx_AMO:1344[GenerateAMOSignInfos Error !!]" + tail},
   };
   for (const Case& c : cases) EXPECT_EQ(amot::Chain(GenSigned(c.unsignedtxinfo, one)), c.chain) << c.name;
 
@@ -351,21 +350,19 @@ TEST(AmoSigning, GenTxRefusalsAndTheirChains) {
     std::string args, chain;
   } cases[] = {
       {"withdraw without amount",
-       R"({"txinfo":{"type":"withdraw","payload":{},"fee":"1","last_height":"1","wallet":{"pri":")" + kPri +
-           R"("}}})",
+       R"({"txinfo":{"type":"withdraw","payload":{},"fee":"1","last_height":"1","wallet":{"pri":")" + kPri + R"("}}})",
        "MakeTxWithdraw:344[payload[amount] is not support !!]<=GenerateAMOUnsignedTx:865[widhdraw "
        "error]<=GenerateAMOSignInfos:1049[GenerateAMOUnsignedTx Error !!]<=GenTx_AMO:1246[GenerateAMOSignInfos "
        "Error !!]" +
            tail},
       {"type with a capital",
-       R"({"txinfo":{"type":"Transfer","payload":{},"fee":"1","last_height":"1","wallet":{"pri":")" + kPri +
-           R"("}}})",
+       R"({"txinfo":{"type":"Transfer","payload":{},"fee":"1","last_height":"1","wallet":{"pri":")" + kPri + R"("}}})",
        "GenerateAMOUnsignedTx:1008[do not support transaction type[Transfer]]<=GenerateAMOSignInfos:1049["
        "GenerateAMOUnsignedTx Error !!]<=GenTx_AMO:1246[GenerateAMOSignInfos Error !!]" +
            tail},
       {"fee as a number",
-       R"({"txinfo":{"type":"withdraw","payload":{"amount":"1"},"fee":1,"last_height":"1","wallet":{"pri":")" +
-           kPri + R"("}}})",
+       R"({"txinfo":{"type":"withdraw","payload":{"amount":"1"},"fee":1,"last_height":"1","wallet":{"pri":")" + kPri +
+           R"("}}})",
        "GenTx_AMO:1240[txinfo{type,payload{},fee,last_height} is not support format]" + tail},
       {"type cut by a NUL",
        R"({"txinfo":{"type":"withdraw\u0000x","payload":{"amount":"1"},"fee":"1","last_height":"1","wallet":{"pri":")" +
@@ -453,8 +450,8 @@ TEST(AmoSigning, GenUnsignedTxRefusals) {
       {"wallet with pri only", R"({"txinfo":{"wallet":{"pri":")" + kPri + R"("}}})",
        "GenUnsignedTx_AMO:1273[txinfo is invalid(data) !!]" + tail},
       {"65-byte pub",
-       R"({"txinfo":{"type":"withdraw","payload":{"amount":"1"},"fee":"1","last_height":"1","wallet":{"pub":")" +
-           full + R"("}}})",
+       R"({"txinfo":{"type":"withdraw","payload":{"amount":"1"},"fee":"1","last_height":"1","wallet":{"pub":")" + full +
+           R"("}}})",
        "GetSignerPub:529[public Size not [33]byte !!]<=GenerateAMOSignInfos:1042[wallet is invalid "
        "!!]<=GenUnsignedTx_AMO:1288[GenerateAMOSignInfos Error !!]" +
            tail},
@@ -490,8 +487,8 @@ TEST(AmoSigning, GenUnsignedTxRefusals) {
 
 TEST(AmoSigning, SignedTextIsOneLineAndNamesTheSender) {
   for (const char* algo : {"p256", "ed25519"}) {
-    const amot::Reply r =
-        GenTx(TxInfo("transfer", R"({"to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"1"})", Wallet("pri", kPri, algo)));
+    const amot::Reply r = GenTx(TxInfo("transfer", R"({"to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"1"})",
+                                       Wallet("pri", kPri, algo)));
     ASSERT_EQ(r.rc, 0) << r.text;
     const std::string text = Text(Base64Decode(r.json["tx"].asString()));
     EXPECT_EQ(text.find_first_of("\n "), std::string::npos) << text;
@@ -501,8 +498,7 @@ TEST(AmoSigning, SignedTextIsOneLineAndNamesTheSender) {
     addr["addrinfo"]["pubs"][0]["pub"] = PubOf(kPri, std::string(algo) == "ed25519");
     EXPECT_EQ(tvt::ParseJson(text)["sender"], amot::Action("GenAddr", addr).json["addr"]) << algo;
     // P-256 names the 65-byte key, though the wallet gave 33 bytes or none.
-    EXPECT_EQ(tvt::ParseJson(text)["signature"]["pubkey"].asString().size(),
-              std::string(algo) == "p256" ? 130u : 64u);
+    EXPECT_EQ(tvt::ParseJson(text)["signature"]["pubkey"].asString().size(), std::string(algo) == "p256" ? 130u : 64u);
   }
 }
 

@@ -83,8 +83,8 @@ std::string GenAddrArgs(const std::string& algo, const std::string& pub) {
 }
 
 std::string TxInfo(const std::string& type, const std::string& payload, const std::string& wallet) {
-  return R"({"type":")" + type + R"(","payload":)" + payload + R"(,"fee":"10","last_height":"100","wallet":)" +
-         wallet + "}";
+  return R"({"type":")" + type + R"(","payload":)" + payload + R"(,"fee":"10","last_height":"100","wallet":)" + wallet +
+         "}";
 }
 std::string TxArgs(const std::string& type, const std::string& payload, const std::string& wallet) {
   return R"({"txinfo":)" + TxInfo(type, payload, wallet) + "}";
@@ -184,8 +184,7 @@ TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
       {"revoke", "recipient", "MakeTxRevoke", "953[revoke error]", R"({"target":"t","recipient":"%"})",
        R"("recipient":"%")"},
       {"issue", "operators[1]", "MakeTxIssue", "985[issue error]",
-       R"({"udc":"3","operators":[")" + other + R"(","%"],"amount":"100"})",
-       R"("operators":[")" + other + R"(","%"])"},
+       R"({"udc":"3","operators":[")" + other + R"(","%"],"amount":"100"})", R"("operators":[")" + other + R"(","%"])"},
       {"lock", "holder", "MakeTxLock", "993[lock error]", R"({"udc":"3","holder":"%","amount":"1"})",
        R"("holder":"%")"},
   };
@@ -219,9 +218,9 @@ TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
                     refusal + "<=GenTx_AMO:1246[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1430[GenTx Error]", what);
       EXPECT_EQ(AddonCode("GenTx", oneArgs), 1) << what;
       const std::string twoArgs = TxArgs(m.type, fill(m.payload, text), kPubWallet);
-      ExpectRefused(Action("GenUnsignedTx", twoArgs),
-                    refusal + "<=GenUnsignedTx_AMO:1288[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1414[GenTx Error]",
-                    what);
+      ExpectRefused(
+          Action("GenUnsignedTx", twoArgs),
+          refusal + "<=GenUnsignedTx_AMO:1288[GenerateAMOSignInfos Error !!]<=RunModule_AMO:1414[GenTx Error]", what);
       EXPECT_EQ(AddonCode("GenUnsignedTx", twoArgs), 1) << what;
     }
   }
@@ -229,10 +228,20 @@ TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
 
 // Number texts that no double holds as written: each must reach the signed
 // body as the text of the request.
-const char* const kNumberTexts[] = {"0.1",  "123456789012345678901234567890",
-                                    "-1234567890123456789.000000000000001", "0.1000000000000000000000001",
-                                    "1E+2", "1e2", "-0", "1.50", "2e-7", "0.30000000000000004441", "1e-320",
-                                    "18446744073709551616", "-9223372036854775809", "0E0"};
+const char* const kNumberTexts[] = {"0.1",
+                                    "123456789012345678901234567890",
+                                    "-1234567890123456789.000000000000001",
+                                    "0.1000000000000000000000001",
+                                    "1E+2",
+                                    "1e2",
+                                    "-0",
+                                    "1.50",
+                                    "2e-7",
+                                    "0.30000000000000004441",
+                                    "1e-320",
+                                    "18446744073709551616",
+                                    "-9223372036854775809",
+                                    "0E0"};
 
 // The payload of `type` with its object member holding `number` at three
 // depths.
@@ -294,15 +303,16 @@ TEST_F(AmoStrictRequest, NumbersNotWrittenAsJsonAreRefused) {
     ExpectRefused(Action("GenTx", TxArgs(place.type, PayloadWith(place.type, "-"), kPriWallet)), chain,
                   std::string(place.type) + " -");
     for (const char* number : {"+5", "01", "-01", "1.", "+.5", "00.5", "-"}) {
-      const std::string request =
-          R"({"action":"GenTx","addon":"amo","args":)" + TxArgs(place.type, PayloadWith(place.type, number), kPriWallet) + "}";
+      const std::string request = R"({"action":"GenTx","addon":"amo","args":)" +
+                                  TxArgs(place.type, PayloadWith(place.type, number), kPriWallet) + "}";
       char* out = nullptr;
       EXPECT_EQ(RunModule_AMO("GenTx", "amo", request.c_str(), &out), 1) << number;
       const Json::Value reply = tvt::ParseJson(out != nullptr ? out : "null");
       FreeMem_AMO(out);
       EXPECT_FALSE(reply.isMember("tx")) << number;
       EXPECT_NE(reply["error"]["err_msg"].asString().find("Addon(" + chain + ")"), std::string::npos)
-          << place.type << " " << number << "\n" << reply["error"]["err_msg"].asString();
+          << place.type << " " << number << "\n"
+          << reply["error"]["err_msg"].asString();
     }
   }
 }
@@ -357,8 +367,8 @@ std::string ExpectSigned(const std::string& type, const std::string& payload, co
   EXPECT_EQ(one.rc, 0) << what << "\n" << reqt::Compact(one.envelope);
   const std::string tx = one.ret["tx"].asString();
   const std::string text = Base64Text(tx);
-  EXPECT_NE(text.find(R"(,"payload":)" + signedPayload + R"(,"signature":{)"), std::string::npos)
-      << what << "\n" << text;
+  EXPECT_NE(text.find(R"(,"payload":)" + signedPayload + R"(,"signature":{)"), std::string::npos) << what << "\n"
+                                                                                                  << text;
   const TwoStep t = Prepare(type, payload);
   const Reply two = Finish(t, t.signinfos);
   EXPECT_EQ(two.rc, 0) << what << "\n" << reqt::Compact(two.envelope);
@@ -400,8 +410,8 @@ std::string FillAmount(const std::string& text, const std::string& amount) {
 // as minus five and refuses the other forms: each was signed as written,
 // a transaction other than the one meant or none at all.
 TEST_F(AmoStrictRequest, AmountsAreDecimalDigits) {
-  const std::string refused[] = {"",     "-5",   " 5",   "5 ",   "1e3",  "5.0",
-                                 "0x10", "\xd9\xa5" /* ARABIC-INDIC DIGIT FIVE */,
+  const std::string refused[] = {"",      "-5",  " 5",   "5 ",
+                                 "1e3",   "5.0", "0x10", "\xd9\xa5" /* ARABIC-INDIC DIGIT FIVE */,
                                  "1,000", "+5",  "5\n",  "1_000"};
   const std::string accepted[] = {"0", "5", "007", "34539826828469965145"};
   for (const auto& t : kAmountTypes) {

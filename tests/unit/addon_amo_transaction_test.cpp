@@ -80,8 +80,8 @@ TEST(AmoTransaction, AmountsKeysAndVotesAgreeWithTheIndependentModel) {
     EXPECT_EQ(r.rc, 1) << txinfo << "\n" << r.text;
     EXPECT_FALSE(r.json.isMember("tx")) << txinfo;
     const std::string chain = amot::Chain(r);
-    EXPECT_NE(chain.substr(0, chain.find("<=")).find("[payload[" + verdict + "] "), std::string::npos)
-        << txinfo << "\n" << chain;
+    EXPECT_NE(chain.substr(0, chain.find("<=")).find("[payload[" + verdict + "] "), std::string::npos) << txinfo << "\n"
+                                                                                                       << chain;
   }
   // Nine types (the eight with an amount, and vote), both verdicts.
   ASSERT_EQ(cases, 9u * 100);

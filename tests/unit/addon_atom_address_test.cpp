@@ -197,8 +197,9 @@ TEST(AtomAddress, Ed25519KeysMustBePointsOfTheSubgroup) {
       EXPECT_FALSE(o.args.isMember("addr"));
       o = RunHandler(GenPubEncode_ATOM, PubInfo(r.role, bad.hex, "ED25519"));
       EXPECT_EQ(o.rc, 1);
-      EXPECT_EQ(o.chain, "GenerateATOMPubEncode:259[pub is invalid(not a curve point)]<=GenPubEncode_ATOM:1163["
-                         "GeneratePubEncode Error]");
+      EXPECT_EQ(o.chain,
+                "GenerateATOMPubEncode:259[pub is invalid(not a curve point)]<=GenPubEncode_ATOM:1163["
+                "GeneratePubEncode Error]");
       EXPECT_FALSE(o.args.isMember("encode"));
     }
   }

@@ -129,14 +129,15 @@ TEST(AtomCoin, MultiSendTotalsAndBalanceAgreeWithBigInt) {
     Coins ins, outs;
     for (uint32_t n = 1 + rng.Below(6); n > 0; --n) ins.push_back({RandomAmount(rng), denoms[rng.Below(4)]});
     outs = ins;
-    for (size_t k = outs.size(); k > 1; --k)
-      std::swap(outs[k - 1], outs[rng.Below(static_cast<uint32_t>(k))]);
+    for (size_t k = outs.size(); k > 1; --k) std::swap(outs[k - 1], outs[rng.Below(static_cast<uint32_t>(k))]);
     auto& some = outs[rng.Below(static_cast<uint32_t>(outs.size()))];
     switch (rng.Below(6)) {
       case 0: some.first = RandomAmount(rng); break;
       case 1: some.second = denoms[rng.Below(4)]; break;
       case 2: outs.push_back({RandomAmount(rng), denoms[rng.Below(4)]}); break;
-      case 3: if (outs.size() > 1) outs.pop_back(); break;
+      case 3:
+        if (outs.size() > 1) outs.pop_back();
+        break;
       default: break;
     }
     Json::Value line;

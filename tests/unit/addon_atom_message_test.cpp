@@ -88,10 +88,9 @@ TEST(AtomMessage, TextsOfEveryType) {
       {"msgsend",
        R"({"type":"cosmos-sdk/MsgSend","value":{"amount":[{"amount":"10","denom":"uatom"}],"from_address":")" + kAcc1 +
            R"(","to_address":")" + kTo + R"("}})"},
-      {"msgmultisend",
-       R"({"type":"cosmos-sdk/MsgMultiSend","value":{"inputs":[{"address":")" + kAcc1 +
-           R"(","coins":[{"amount":"5","denom":"uatom"}]}],"outputs":[{"address":")" + kOut +
-           R"(","coins":[{"amount":"5","denom":"uatom"}]}]}})"},
+      {"msgmultisend", R"({"type":"cosmos-sdk/MsgMultiSend","value":{"inputs":[{"address":")" + kAcc1 +
+                           R"(","coins":[{"amount":"5","denom":"uatom"}]}],"outputs":[{"address":")" + kOut +
+                           R"(","coins":[{"amount":"5","denom":"uatom"}]}]}})"},
       {"msgcreatevalidator",
        R"({"type":"cosmos-sdk/MsgCreateValidator","value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},"delegator_address":")" +
            kAcc1 + R"(","description":)" + desc + R"(,"min_self_delegation":"1","pubkey":")" + conspub +
@@ -104,8 +103,7 @@ TEST(AtomMessage, TextsOfEveryType) {
            kAcc1 + R"(","validator_address":")" + kValV + R"("}})"},
       {"msgbeginredelegate",
        R"({"type":"cosmos-sdk/MsgBeginRedelegate","value":{"amount":{"amount":"3","denom":"uatom"},"delegator_address":")" +
-           kAcc1 + R"(","validator_dst_address":")" + kValDst + R"(","validator_src_address":")" + kValSrc +
-           R"("}})"},
+           kAcc1 + R"(","validator_dst_address":")" + kValDst + R"(","validator_src_address":")" + kValSrc + R"("}})"},
       {"msgundelegate",
        R"({"type":"cosmos-sdk/MsgUndelegate","value":{"amount":{"amount":"3","denom":"uatom"},"delegator_address":")" +
            kAcc1 + R"(","validator_address":")" + kValV + R"("}})"},

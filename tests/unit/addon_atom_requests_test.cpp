@@ -32,10 +32,12 @@ std::string GenTx(const std::string& msg) {
 }
 const std::string kSend = R"({"type":"msgsend","wallet":{"pri":")" + kPri +
                           R"(","seq":"7","accnum":"42","algo":"secp256k1"},)"
-                          R"("value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":")" + kTo + R"("}})";
+                          R"("value":{"amount":[{"amount":"10","denom":"uatom"}],"to_address":")" +
+                          kTo + R"("}})";
 const std::string kDelegate = R"({"type":"msgdelegate","wallet":{"pri":")" + kPri +
                               R"(","seq":"7","accnum":"42"},)"
-                              R"("value":{"amount":{"amount":"10","denom":"uatom"},"validator_address":")" + kVal + R"("}})";
+                              R"("value":{"amount":{"amount":"10","denom":"uatom"},"validator_address":")" +
+                              kVal + R"("}})";
 
 TEST(AtomRequests, KeysNamedTwiceMakeARequestUnparsable) {
   reqt::ExpectDuplicateKeysUnparsable(
@@ -58,16 +60,20 @@ TEST(AtomRequests, MembersReadAsTextMustBeText) {
   const std::string kPubInfo =
       "GenPubEncode_ATOM:1134[object is not exist(pubs or pub_type)]<=RunModule_ATOM:1439[GenPubEncode Error]";
   const std::string kMsgs = "<=GenTx2_ATOM:1221[GenTxMsgs Error !!]<=RunModule_ATOM:1447[GenTx Error]";
-  const std::string kWallet = "MakeMsgSend:418[wallet[pri,seq,accum] is not support !!]<=GenTxMsgs:931[msgsend error]" + kMsgs;
+  const std::string kWallet =
+      "MakeMsgSend:418[wallet[pri,seq,accum] is not support !!]<=GenTxMsgs:931[msgsend error]" + kMsgs;
   const std::string kValue =
       "MakeMsgSend:426[value[amount[{}],to_address] is not support !!]<=GenTxMsgs:931[msgsend error]" + kMsgs;
-  reqt::ExpectTextMembersRefused(kAtom, kGenAddr,
-                                 {
-                                     {"action", ""},
-                                     {"args.addrinfo.addr_type", "GenAddr_ATOM:1079[object is not exist(addr_type or pubs)]<=RunModule_ATOM:1431[GenAddr Error]"},
-                                     {"args.addrinfo.algo", ""},
-                                     {"args.addrinfo.pubs.0.pub", "GetPub:397[object is not exist(pub)]<=GenAddr_ATOM:1102[GetPubs Error]<=RunModule_ATOM:1431[GenAddr Error]"},
-                                 });
+  reqt::ExpectTextMembersRefused(
+      kAtom, kGenAddr,
+      {
+          {"action", ""},
+          {"args.addrinfo.addr_type",
+           "GenAddr_ATOM:1079[object is not exist(addr_type or pubs)]<=RunModule_ATOM:1431[GenAddr Error]"},
+          {"args.addrinfo.algo", ""},
+          {"args.addrinfo.pubs.0.pub",
+           "GetPub:397[object is not exist(pub)]<=GenAddr_ATOM:1102[GetPubs Error]<=RunModule_ATOM:1431[GenAddr Error]"},
+      });
   reqt::ExpectTextMembersRefused(
       kAtom,
       R"({"action":"GenPubEncode","addon":"atom","args":{"pubinfo":{"pub_type":"account","algo":"secp256k1","pub":")" +
@@ -77,28 +83,34 @@ TEST(AtomRequests, MembersReadAsTextMustBeText) {
           {"args.pubinfo.algo", ""},
           {"args.pubinfo.pub", kPubInfo},
       });
-  reqt::ExpectTextMembersRefused(kAtom, GenTx(kSend),
-                                 {
-                                     {"args.txinfo.chainid", "GenTx2_ATOM:1188[txinfo{chainid,memo,fee{},msgs[]} is not support format]<=RunModule_ATOM:1447[GenTx Error]"},
-                                     {"args.txinfo.memo", ""},
-                                     {"args.txinfo.fee.gas", "GenTx2_ATOM:1202[fee{gas} is not support format]<=RunModule_ATOM:1447[GenTx Error]"},
-                                     {"args.txinfo.fee.amount", ""},
-                                     {"args.txinfo.fee.denom", ""},
-                                     {"args.txinfo.msgs.0.type", "GenTxMsgs:911[msgs[0]{type,value{},wallet{}} is not support format]" + kMsgs},
-                                     {"args.txinfo.msgs.0.wallet.pri", kWallet},
-                                     {"args.txinfo.msgs.0.wallet.seq", kWallet},
-                                     {"args.txinfo.msgs.0.wallet.accnum", kWallet},
-                                     {"args.txinfo.msgs.0.wallet.algo", ""},
-                                     {"args.txinfo.msgs.0.wallet.pub", ""},
-                                     {"args.txinfo.msgs.0.value.to_address", kValue},
-                                     {"args.txinfo.msgs.0.value.amount.0.amount", kValue},
-                                     {"args.txinfo.msgs.0.value.amount.0.denom", kValue},
-                                 });
-  reqt::ExpectTextMembersRefused(kAtom, GenTx(kDelegate),
-                                 {
-                                     {"args.txinfo.msgs.0.value.validator_address", "MakeMsgDelegate:702[value[amount{},validator_address] is not support !!]<=GenTxMsgs:955[msgdelegate error]" + kMsgs},
-                                     {"args.txinfo.msgs.0.value.amount.amount", "MakeMsgDelegate:709[amount{amount,denom} is not support !!]<=GenTxMsgs:955[msgdelegate error]" + kMsgs},
-                                 });
+  reqt::ExpectTextMembersRefused(
+      kAtom, GenTx(kSend),
+      {
+          {"args.txinfo.chainid",
+           "GenTx2_ATOM:1188[txinfo{chainid,memo,fee{},msgs[]} is not support format]<=RunModule_ATOM:1447[GenTx Error]"},
+          {"args.txinfo.memo", ""},
+          {"args.txinfo.fee.gas", "GenTx2_ATOM:1202[fee{gas} is not support format]<=RunModule_ATOM:1447[GenTx Error]"},
+          {"args.txinfo.fee.amount", ""},
+          {"args.txinfo.fee.denom", ""},
+          {"args.txinfo.msgs.0.type", "GenTxMsgs:911[msgs[0]{type,value{},wallet{}} is not support format]" + kMsgs},
+          {"args.txinfo.msgs.0.wallet.pri", kWallet},
+          {"args.txinfo.msgs.0.wallet.seq", kWallet},
+          {"args.txinfo.msgs.0.wallet.accnum", kWallet},
+          {"args.txinfo.msgs.0.wallet.algo", ""},
+          {"args.txinfo.msgs.0.wallet.pub", ""},
+          {"args.txinfo.msgs.0.value.to_address", kValue},
+          {"args.txinfo.msgs.0.value.amount.0.amount", kValue},
+          {"args.txinfo.msgs.0.value.amount.0.denom", kValue},
+      });
+  reqt::ExpectTextMembersRefused(
+      kAtom, GenTx(kDelegate),
+      {
+          {"args.txinfo.msgs.0.value.validator_address",
+           "MakeMsgDelegate:702[value[amount{},validator_address] is not support !!]<=GenTxMsgs:955[msgdelegate error]" +
+               kMsgs},
+          {"args.txinfo.msgs.0.value.amount.amount",
+           "MakeMsgDelegate:709[amount{amount,denom} is not support !!]<=GenTxMsgs:955[msgdelegate error]" + kMsgs},
+      });
 }
 
 }  // namespace

@@ -356,7 +356,8 @@ Destinations MakeDestinations(tvt::TestRng& rng, int perPrefix) {
   std::istringstream out(tvt::RunNode(kBech32Oracle, in.str()));
   Destinations d;
   std::string address;
-  for (int i = 0; i < 2 * perPrefix && out >> address; ++i) (i < perPrefix ? d.accounts : d.validators).push_back(address);
+  for (int i = 0; i < 2 * perPrefix && out >> address; ++i)
+    (i < perPrefix ? d.accounts : d.validators).push_back(address);
   EXPECT_EQ(d.accounts.size() + d.validators.size(), static_cast<size_t>(2 * perPrefix));
   return d;
 }

@@ -10,9 +10,9 @@
 
 #include "atom/bech32.h"
 #include "atom/signing.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {

@@ -223,9 +223,7 @@ std::vector<NumberPlace> NumberPlaces() {
       "<=GenTxSignatures:1058[GetMSGSignature Error]<=GenTx2_ATOM:1228[GenTxSignatures Error !!]"
       "<=RunModule_ATOM:1447[GenTx Error]";
   const std::string feeTail = "<=RunModule_ATOM:1447[GenTx Error]";
-  auto built = [](const std::string& type, int line) {
-    return BuilderChain("", type, line);
-  };
+  auto built = [](const std::string& type, int line) { return BuilderChain("", type, line); };
   // clang-format off
   std::vector<NumberPlace> places = {
       {"msgs.0.wallet.accnum", "GenerateATOMMSGSignature:289[wallet.accnum", sigTail, true},
@@ -248,8 +246,8 @@ std::vector<NumberPlace> NumberPlaces() {
 // The chain rebuilds the sign document from the numbers it decodes, in
 // canonical form: a signature over any other text never verifies.
 TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
-  const char* const notCanonical[] = {" 5", "5 ", "0100", "00", "+1", "-1", "1.0", "1e3", "", "0x10", "\xd9\xa5",
-                                      "1,000"};
+  const char* const notCanonical[] = {" 5",  "5 ",  "0100", "00",   "+1",       "-1",
+                                      "1.0", "1e3", "",     "0x10", "\xd9\xa5", "1,000"};
   const std::string max64 = "18446744073709551615";
   const std::string& max256 = kMax256;
   for (const NumberPlace& p : NumberPlaces()) {
@@ -296,8 +294,20 @@ for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
 }
 )js";
   tvt::TestRng rng(42102);
-  const char* const pieces[] = {"0", "1", "9", "5", " ", "+", "-", ".", "e", "x", "18446744073709551615",
-                                "18446744073709551616", "99999999999999999999", "\xd9\xa5"};
+  const char* const pieces[] = {"0",
+                                "1",
+                                "9",
+                                "5",
+                                " ",
+                                "+",
+                                "-",
+                                ".",
+                                "e",
+                                "x",
+                                "18446744073709551615",
+                                "18446744073709551616",
+                                "99999999999999999999",
+                                "\xd9\xa5"};
   std::vector<std::string> texts;
   Json::Value list(Json::arrayValue);
   for (int i = 0; i < 3000; ++i) {
@@ -332,8 +342,8 @@ std::string Sha256Hex(const std::string& text) {
 // rule; the withdrawal's amount, which is not signed, is not read.
 TEST_F(AtomStrictRequest, CoinsAMessageMovesMustBeOnesTheChainAccepts) {
   const char* const notDenominations[] = {
-      "", " ", "u atom", "1atom", "ua", " uatom", "uatom ", "uatom\n", "-uatom", "/uatom", ".uatom", "u+atom",
-      "u,atom", "u@tom", "u\\atom", "u\xc3\xa9tom", "\xd0\xb0tom", "ibc\\27394FB0"};
+      "",       " ",      "u atom", "1atom",  "ua",    " uatom",  "uatom ",       "uatom\n",     "-uatom",
+      "/uatom", ".uatom", "u+atom", "u,atom", "u@tom", "u\\atom", "u\xc3\xa9tom", "\xd0\xb0tom", "ibc\\27394FB0"};
   const std::string tooLong = "u" + std::string(128, 'a');  // 129 characters
   for (const CoinPlace& p : CoinPlaces()) {
     ExpectRefused(GenTxWith(p.path + ".amount", "0"), p.entry + ".amount is not positive !!]" + p.chainTail,
@@ -488,7 +498,8 @@ std::vector<DestinationPlace> DestinationPlaces() {
        BuilderChain("", "msgsend", 931)},
       {"msgs.1.value.outputs.0.address", "MakeMsgMultiMsgSend:534[value.outputs[0].address is not a cosmos1 address (",
        BuilderChain("", "msgmultisend", 999)},
-      {"msgs.4.value.validator_address", "MakeMsgDelegate:713[value.validator_address is not a cosmosvaloper1 address (",
+      {"msgs.4.value.validator_address",
+       "MakeMsgDelegate:713[value.validator_address is not a cosmosvaloper1 address (",
        BuilderChain("", "msgdelegate", 955)},
       {"msgs.5.value.validator_dst_address",
        "MakeMsgBeginRedelegate:758[value.validator_dst_address is not a cosmosvaloper1 address (",
@@ -496,7 +507,8 @@ std::vector<DestinationPlace> DestinationPlaces() {
       {"msgs.5.value.validator_src_address",
        "MakeMsgBeginRedelegate:758[value.validator_src_address is not a cosmosvaloper1 address (",
        BuilderChain("", "msgbeginredelegate", 963)},
-      {"msgs.6.value.validator_address", "MakeMsgUndelegate:804[value.validator_address is not a cosmosvaloper1 address (",
+      {"msgs.6.value.validator_address",
+       "MakeMsgUndelegate:804[value.validator_address is not a cosmosvaloper1 address (",
        BuilderChain("", "msgundelegate", 971)},
       {"msgs.7.value.validator_address",
        "MakeMsgWithdrawDelegationReward:858[value.validator_address is not a cosmosvaloper1 address (",
@@ -553,8 +565,8 @@ TEST_F(AtomStrictRequest, AddressesWithOneCharacterDroppedOrChangedAreRefused) {
   const std::string kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (const DestinationPlace& p : DestinationPlaces()) {
     const bool validator = p.entry.find("cosmosvaloper1") != std::string::npos;
-    const std::vector<std::string> addresses = validator ? std::vector<std::string>{kVal, kVal20}
-                                                         : std::vector<std::string>{kTo, kAcc32};
+    const std::vector<std::string> addresses =
+        validator ? std::vector<std::string>{kVal, kVal20} : std::vector<std::string>{kTo, kAcc32};
     for (const std::string& right : addresses) {
       const Reply ok = GenTxWith(p.path, right);
       ASSERT_EQ(ok.rc, 0) << p.path << " " << right << "\n" << reqt::Compact(ok.envelope);

@@ -79,8 +79,8 @@ TEST(BtcGenAddr, RequestEdgeCases) {
       // 1 of 1 is the bare key.
       {R"({"pubs":)" + one + R"(,"addr_type":"p2pkh","msig":[{"totalsigcnt":"1","needsigcnt":"1"}]})", "btc", "main",
        "1BgGZ9tcN4rm9KBzDn7KprQz87SZ26SAMH"},
-      {R"({"pubs":)" + two + R"(,"addr_type":"p2sh","msig":[{"totalsigcnt":"0x2","needsigcnt":"1"}]})", "btc",
-       "main", "38fEX6RbBBMmpu3nbbuULku1xyrrzqqqnE"},
+      {R"({"pubs":)" + two + R"(,"addr_type":"p2sh","msig":[{"totalsigcnt":"0x2","needsigcnt":"1"}]})", "btc", "main",
+       "38fEX6RbBBMmpu3nbbuULku1xyrrzqqqnE"},
       {R"({"pubs":)" + two + R"(,"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"3"}]})", "btc", "main",
        "GenAddr_BTC:471[msig info is invalid !!]<=RunModule_BTC:1845[GenAddr Error]"},
       {R"({"pubs":)" + two + R"(,"addr_type":"p2sh","msig":[{"totalsigcnt":"3","needsigcnt":"2"}]})", "btc", "main",
@@ -101,16 +101,20 @@ TEST(BtcGenAddr, RequestEdgeCases) {
        "GetPubs:328[compress pub is invalid(2 or 3 prefix[5])]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
       {R"({"pubs":[{"pub":"0xff)" + kGFull.substr(2) + R"("}],"addr_type":"p2pkh"})", "btc", "main",
        "GetPubs:333[uncompress pub is invalid(4 prefix[-1])]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
-      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":7}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
+      {R"({"pubs":[{"pub":"0x)" + kG +
+           R"("},{"pub":7}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
        "btc", "main",
        "GetPubs:345[object is not exist(pub)]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
-      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x02"}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
+      {R"({"pubs":[{"pub":"0x)" + kG +
+           R"("},{"pub":"0x02"}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
        "btc", "main",
        "GetPubs:352[pub is invalid(size is not 33 , 65)]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
-      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x04)" + kG.substr(2) + R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
+      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x04)" + kG.substr(2) +
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
        "btc", "main",
        "GetPubs:358[compress pub is invalid(2 or 3 prefix[4])]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
-      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x02)" + kGFull.substr(2) + R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
+      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x02)" + kGFull.substr(2) +
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
        "btc", "main",
        "GetPubs:363[uncompress pub is invalid(4 prefix[2])]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
       // Text that is not hex, or holds a NUL, is refused by name.
@@ -118,10 +122,12 @@ TEST(BtcGenAddr, RequestEdgeCases) {
        "GetPubs:318[pub is not hex text !!]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
       {R"({"pubs":[{"pub":"0x)" + kG + R"(\u0000"}]})", "btc", "main",
        "GetPubs:318[pub holds a NUL character !!]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
-      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2.substr(2) + R"( "}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
+      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2.substr(2) +
+           R"( "}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"1"}]})",
        "btc", "main",
        "GetPubs:348[pub is not hex text !!]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
-      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2 + R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2\u0000","needsigcnt":"1"}]})",
+      {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2 +
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2\u0000","needsigcnt":"1"}]})",
        "btc", "main", "GenAddr_BTC:471[msig info is invalid !!]<=RunModule_BTC:1845[GenAddr Error]"},
       {AddrInfo({kG}, "P2WPKH"), "bch", "main",
        "GenerateBTCAddress:382[not support addr type[P2WPKH] !!]<=GenAddr_BTC:487[GenerateAddr Error]<=RunModule_BTC:1845[GenAddr Error]"},
@@ -183,7 +189,8 @@ TEST(BtcGenAddr, RefusesAddressesNobodyCouldSpend) {
     return "GenerateBTCAddress:382[not support addr type[" + type + "] !!]" + unsupported;
   };
   const std::string badCounts = "GenAddr_BTC:471[msig info is invalid !!]<=RunModule_BTC:1845[GenAddr Error]";
-  const std::string offCurve = "pub is invalid(not a curve point)]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]";
+  const std::string offCurve =
+      "pub is invalid(not a curve point)]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]";
   const std::string noPoint5 = "02" + std::string(62, '0') + "05";  // x^3 + 7 has no root for x = 5
   std::string wrongY = kGFull;
   wrongY.back() = '9';
@@ -211,13 +218,17 @@ TEST(BtcGenAddr, RefusesAddressesNobodyCouldSpend) {
       {AddrInfo({kG, kG2}, "p2wsh", 0), "btc",
        "GetPubs:307[object is invalid(pubs)]<=GenAddr_BTC:480[GetPubs Error]<=RunModule_BTC:1845[GenAddr Error]"},
       {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2 +
-           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"0"}]})", "btc", badCounts},
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"0"}]})",
+       "btc", badCounts},
       {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2 +
-           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"-1"}]})", "btc", badCounts},
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"-1"}]})",
+       "btc", badCounts},
       {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2 +
-           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"4294967298"}]})", "btc", badCounts},
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"2","needsigcnt":"4294967298"}]})",
+       "btc", badCounts},
       {R"({"pubs":[{"pub":"0x)" + kG + R"("},{"pub":"0x)" + kG2 +
-           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"99999999999","needsigcnt":"1"}]})", "btc", badCounts},
+           R"("}],"addr_type":"p2sh","msig":[{"totalsigcnt":"99999999999","needsigcnt":"1"}]})",
+       "btc", badCounts},
       {R"({"pubs":[],"addr_type":"p2sh","msig":[{"totalsigcnt":"0","needsigcnt":"0"}]})", "btc", badCounts},
       // A legacy P2SH script must fit one push of 520 bytes: 15 keys do, 16 do not.
       {AddrInfo(fifteen, "p2sh", 15), "btc", "ok"},
@@ -271,13 +282,12 @@ TEST(BtcChecksums, PublishedVectors) {
       GenerateCashAddrCheckSum(prefix, data, sum);
     return sum == Bytes(all.end() - static_cast<long>(checksumLen), all.end());
   };
-  for (const std::string& s : std::vector<std::string>{"A12UEL5L", "a12uel5l",
-                        "an83characterlonghumanreadablepartthatcontainsthenumber1andtheexcludedcharactersbio1tt5tgs",
-                        "abcdef1qpzry9x8gf2tvdw0s3jn54khce6mua7lmqqqxw",
-                        "11" + std::string(82, 'q') + "c8247j",
-                        "split1checkupstagehandshakeupstreamerranterredcaperred2y9e3w",
-                        "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4",
-                        "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7"}) {
+  for (const std::string& s : std::vector<std::string>{
+           "A12UEL5L", "a12uel5l",
+           "an83characterlonghumanreadablepartthatcontainsthenumber1andtheexcludedcharactersbio1tt5tgs",
+           "abcdef1qpzry9x8gf2tvdw0s3jn54khce6mua7lmqqqxw", "11" + std::string(82, 'q') + "c8247j",
+           "split1checkupstagehandshakeupstreamerranterredcaperred2y9e3w", "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4",
+           "tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7"}) {
     EXPECT_TRUE(check(s, '1', 6)) << s;
     std::string changed = s;
     changed[changed.size() - 2] = changed[changed.size() - 2] == 'q' ? 'p' : 'q';
@@ -285,11 +295,11 @@ TEST(BtcChecksums, PublishedVectors) {
   }
   // bech32m checksums (constant 0x2bc830a3) are not bech32 checksums.
   EXPECT_FALSE(check("bc1pw508d6qejxtdg4y5r3zarvary0c5xw7kw508d6qejxtdg4y5r3zarvary0c5xw7kt5nd6y", '1', 6));
-  for (const char* s : {"prefix:x64nx6hz", "p:gpf8m4h7", "bitcoincash:qpzry9x8gf2tvdw0s3jn54khce6mua7lcw20ayyn",
-                        "bchtest:testnetaddress4d6njnut", "bchreg:555555555555555555555555555555555555555555555udxmlmrz",
-                        "bitcoincash:qr6m7j9njldwwzlg9v7v53unlr4jkmx6eylep8ekg2",
-                        "bchtest:pr6m7j9njldwwzlg9v7v53unlr4jkmx6eyvwc0uz5t",
-                        "pref:pr6m7j9njldwwzlg9v7v53unlr4jkmx6ey65nvtks5"}) {
+  for (const char* s :
+       {"prefix:x64nx6hz", "p:gpf8m4h7", "bitcoincash:qpzry9x8gf2tvdw0s3jn54khce6mua7lcw20ayyn",
+        "bchtest:testnetaddress4d6njnut", "bchreg:555555555555555555555555555555555555555555555udxmlmrz",
+        "bitcoincash:qr6m7j9njldwwzlg9v7v53unlr4jkmx6eylep8ekg2", "bchtest:pr6m7j9njldwwzlg9v7v53unlr4jkmx6eyvwc0uz5t",
+        "pref:pr6m7j9njldwwzlg9v7v53unlr4jkmx6ey65nvtks5"}) {
     EXPECT_TRUE(check(s, ':', 8)) << s;
     std::string changed = s;
     changed.back() = changed.back() == 'q' ? 'p' : 'q';

@@ -106,7 +106,8 @@ std::string PubKey(secp256k1_context* ctx, tvt::TestRng& rng, bool compressed) {
     if (!secp256k1_ec_pubkey_create(ctx, &pk, sk.data())) continue;
     unsigned char out[65];
     size_t len = sizeof out;
-    secp256k1_ec_pubkey_serialize(ctx, out, &len, &pk, compressed ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+    secp256k1_ec_pubkey_serialize(ctx, out, &len, &pk,
+                                  compressed ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
     return tvt::Hex(out, len);
   }
 }
@@ -148,7 +149,7 @@ TEST(BtcDifferential, AddressesAndScriptsAgreeWithIndependentLibraries) {
   secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
   tvt::TestRng rng(20261210);
   const std::vector<std::string> segwitCoinTypes = {"P2PKH", "P2SH(P2WPKH)", "P2WPKH", "P2SH", "P2SH(P2WSH)", "P2WSH"};
-  const std::vector<std::string> cashCoinTypes = {"P2PKH",         "P2SH",        "P2PKH(BITPAY)",
+  const std::vector<std::string> cashCoinTypes = {"P2PKH",        "P2SH",        "P2PKH(BITPAY)",
                                                   "P2SH(BITPAY)", "P2PKH(CASH)", "P2SH(CASH)"};
   std::vector<Case> cases;
   for (const char* coin : {"btc", "ltc", "btg", "bch", "bsv"}) {
@@ -194,10 +195,9 @@ TEST(BtcDifferential, AddressesAndScriptsAgreeWithIndependentLibraries) {
   for (const Case& c : cases) {
     std::string addr, script, kind;
     ASSERT_TRUE(expected >> addr >> script >> kind) << "oracle output ended early";
-    const btct::Reply r =
-        btct::GenAddr(btct::AddrInfo(c.pubs, c.type, c.pubs.size() > 1 ? c.m : 0), c.coin, c.net);
-    const std::string what = c.coin + " " + c.net + " " + c.type + " " + std::to_string(c.m) + "/" +
-                             std::to_string(c.pubs.size());
+    const btct::Reply r = btct::GenAddr(btct::AddrInfo(c.pubs, c.type, c.pubs.size() > 1 ? c.m : 0), c.coin, c.net);
+    const std::string what =
+        c.coin + " " + c.net + " " + c.type + " " + std::to_string(c.m) + "/" + std::to_string(c.pubs.size());
     ASSERT_EQ(r.rc, 0) << what << "\n" << r.text;
     EXPECT_EQ(r.value["addr"].asString(), addr) << what;
 

@@ -29,7 +29,8 @@ TEST(BtcKeyWipe, GenTxLeavesNoKeyInFreedMemory) {
     "input":[{"prehex":"0x77541aeb3c4dac9260b68f74f44c973081a9d4cb2ebe8038b2d70faa201b6bdb","preidx":"1",
               "prevalue":"1000000000","sequence":"0xfeffffff",
               "prespub":"0xa9144733f37cf4db86fbc2efed2500b4f4e49f31202387",
-              "wallet":{"pri":"0x)") + kKeyText + R"(44b30fae8327c4510137a922f32c6dcf"}}],
+              "wallet":{"pri":"0x)") +
+                           kKeyText + R"(44b30fae8327c4510137a922f32c6dcf"}}],
     "output":[{"dest":"1Fyxts6r24DpEieygQiNnWxUdb18ANa5p7","value":"199996600"},
               {"dest":"1Q5YjKVj5yQWHBBsyEBamkfph3cA6G9KK8","value":"800000000"}]}})";
   for (int round = 0; round < 2; ++round) {  // the first round makes one-time allocations

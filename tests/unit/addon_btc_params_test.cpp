@@ -7,9 +7,9 @@
 #include <string>
 
 #include "btc/params.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
+#include "text/text.h"
 
 namespace {
 
@@ -20,8 +20,10 @@ TEST(BtcParams, CoinSpecs) {
     const char* hrpTest;
     const char* hashtype;
   } cases[] = {
-      {"btc", "bc1", "tb1", "0x01000000"},         {"ltc", "ltc1", "tltc1", "0x01000000"},
-      {"btg", "btg1", "tbtg1", "0x414f0000"},      {"bch", "bitcoincash:", "bchtest:", "0x41000000"},
+      {"btc", "bc1", "tb1", "0x01000000"},
+      {"ltc", "ltc1", "tltc1", "0x01000000"},
+      {"btg", "btg1", "tbtg1", "0x414f0000"},
+      {"bch", "bitcoincash:", "bchtest:", "0x41000000"},
       {"bsv", "bitcoincash:", "bchtest:", "0x41000000"},
   };
   for (const auto& c : cases) {
@@ -78,7 +80,8 @@ TEST(BtcParams, AddressTypeTable) {
     Bytes prefix;
     EXPECT_EQ(GetAddrTypeInfo(c.coin, c.network, c.type, hashKind, prefix), c.code) << c.coin << " " << c.type;
     EXPECT_EQ(hashKind, c.hashKind < 0 ? 0xEE : c.hashKind) << c.coin << " " << c.type;
-    const std::string got = prefix.size() == 1 ? BytesToHex(prefix).substr(2) : std::string(prefix.begin(), prefix.end());
+    const std::string got =
+        prefix.size() == 1 ? BytesToHex(prefix).substr(2) : std::string(prefix.begin(), prefix.end());
     EXPECT_EQ(got, c.prefix) << c.coin << " " << c.type;
   }
 }
@@ -117,8 +120,13 @@ TEST(BtcParams, CompactSizeAndLittleEndian) {
     uint64_t n;
     const char* hex;
   } counts[] = {
-      {0, "0x00"},          {252, "0xfc"},           {253, "0xfdfd00"},       {65535, "0xfdffff"},
-      {65536, "0xfe00000100"}, {4294967295u, "0xfeffffffff"}, {4294967296ull, "0xff0000000001000000"},
+      {0, "0x00"},
+      {252, "0xfc"},
+      {253, "0xfdfd00"},
+      {65535, "0xfdffff"},
+      {65536, "0xfe00000100"},
+      {4294967295u, "0xfeffffffff"},
+      {4294967296ull, "0xff0000000001000000"},
       {UINT64_MAX, "0xffffffffffffffffff"},
   };
   for (const auto& c : counts) EXPECT_EQ(BytesToHex(MakeVarInt(c.n)), c.hex) << c.n;
@@ -156,9 +164,16 @@ TEST(BtcParams, TextHelpers) {
     unsigned width;
     bool inRange;
   } ranges[] = {
-      {"4294967295", 4, true},  {"4294967296", 4, false}, {"04294967295", 4, false}, {"", 4, true},
-      {"12a", 8, false},        {"1", 2, false},          {"18446744073709551615", 8, true},
-      {"18446744073709551616", 8, false}, {"99999999999999999999", 8, false}, {"-1", 4, false},
+      {"4294967295", 4, true},
+      {"4294967296", 4, false},
+      {"04294967295", 4, false},
+      {"", 4, true},
+      {"12a", 8, false},
+      {"1", 2, false},
+      {"18446744073709551615", 8, true},
+      {"18446744073709551616", 8, false},
+      {"99999999999999999999", 8, false},
+      {"-1", 4, false},
       {"0999999999", 4, true},
   };
   for (const auto& r : ranges) EXPECT_EQ(IsDecimalInRange(r.text, r.width), r.inRange) << r.text << " " << r.width;

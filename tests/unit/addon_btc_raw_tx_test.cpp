@@ -8,8 +8,8 @@
 #include "addon_btc_tx_testing.h"
 #include "btc/raw_tx.h"
 #include "btc/sighash.h"
-#include "text/text.h"
 #include "common/error_chain.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {
@@ -23,8 +23,8 @@ struct Prepared {
 
 Prepared Prepare(const std::string& coin, const std::string& type, int n, int m, int seed) {
   Prepared p;
-  p.c = OracleJson(R"({"mode":"one","seed":)" + std::to_string(seed) + R"(,"coin":")" + coin + R"(","type":")" +
-                   type + R"(","n":)" + std::to_string(n) + R"(,"m":)" + std::to_string(m) + "}");
+  p.c = OracleJson(R"({"mode":"one","seed":)" + std::to_string(seed) + R"(,"coin":")" + coin + R"(","type":")" + type +
+                   R"(","n":)" + std::to_string(n) + R"(,"m":)" + std::to_string(m) + "}");
   p.tx = TxInfo(p.c, false);
   p.infos = Json::Value(Json::arrayValue);
   ResetErrTrail();
@@ -119,8 +119,9 @@ TEST(BtcRawTx, SignedTxRefusals) {
 
 TEST(BtcRawTx, KeysOfSixtyFiveBytesCannotBeCompleted) {
   // A 1-of-1 P2SH over an uncompressed key: the core verifies 33-byte keys only.
-  const std::string k = "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798483ada7726a3c4655da4fbfc0e"
-                        "1108a8fd17b448a68554199c47d08ffb10d4b8";
+  const std::string k =
+      "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798483ada7726a3c4655da4fbfc0e"
+      "1108a8fd17b448a68554199c47d08ffb10d4b8";
   Json::Value in = tvt::ParseJson(R"({"utxotype":"P2SH","hashtype":"0x01000000","redeems":"0x5141)" + k + R"(51ae"})");
   Json::Value entry = tvt::ParseJson(R"({"signaturehash":"0x00","signinfo":[{"pubkey":"0x)" + k +
                                      R"(","signature":"0x3006020101020101"}]})");
@@ -178,18 +179,45 @@ TEST(BtcRawTx, WireLayouts) {
     "input":[{"utxotype":"P2PKH","prehex":"0xaa","preidx":"0xbb","scriptsig":"0xcc","sequence":"0xdd","witness":"0x00"},
              {"utxotype":"P2WPKH","prehex":"0xa1","preidx":"0xb1","scriptsig":"0x00","sequence":"0xd1","witness":"0x02e1"}],
     "output":[{"value":"0xee","scriptpub":"0xff"}]})");
-  EXPECT_EQ(tvt::Hex(GenRawTx(tx)), "02000000" "02" "aabb" "01cc" "dd" "a1b1" "00" "d1" "01" "ee" "01ff" "11223344");
+  EXPECT_EQ(tvt::Hex(GenRawTx(tx)),
+            "02000000"
+            "02"
+            "aabb"
+            "01cc"
+            "dd"
+            "a1b1"
+            "00"
+            "d1"
+            "01"
+            "ee"
+            "01ff"
+            "11223344");
   tx["segwitcnt"] = "1";
   EXPECT_EQ(tvt::Hex(GenRawTx(tx)),
-            "02000000" "0001" "02" "aabb" "01cc" "dd" "a1b1" "00" "d1" "01" "ee" "01ff" "00" "02e1" "11223344");
+            "02000000"
+            "0001"
+            "02"
+            "aabb"
+            "01cc"
+            "dd"
+            "a1b1"
+            "00"
+            "d1"
+            "01"
+            "ee"
+            "01ff"
+            "00"
+            "02e1"
+            "11223344");
   struct Case {
     const char* change;
     const char* chain;
   };
-  const Case cases[] = {{R"({"input":{}})", "GenRawTx:1289[txinfo is invalid(input or output) !!]"},
-                        {R"({"output":null})", "GenRawTx:1289[txinfo is invalid(input or output) !!]"},
-                        {R"({"input":[{"scriptsig":"0x00"}]})", "GenRawTx:1301[input is invalid(scriptsig or wintness) !!]"},
-                        {R"({"input":[{"witness":"0x00"}]})", "GenRawTx:1301[input is invalid(scriptsig or wintness) !!]"}};
+  const Case cases[] = {
+      {R"({"input":{}})", "GenRawTx:1289[txinfo is invalid(input or output) !!]"},
+      {R"({"output":null})", "GenRawTx:1289[txinfo is invalid(input or output) !!]"},
+      {R"({"input":[{"scriptsig":"0x00"}]})", "GenRawTx:1301[input is invalid(scriptsig or wintness) !!]"},
+      {R"({"input":[{"witness":"0x00"}]})", "GenRawTx:1301[input is invalid(scriptsig or wintness) !!]"}};
   for (const Case& c : cases) {
     Json::Value bad = tx;
     const Json::Value change = tvt::ParseJson(c.change);

@@ -44,7 +44,8 @@ std::string Request(const std::string& action, const std::string& txinfo) {
 
 std::string Inputs(uint32_t line) {
   return "ReadyForUseJson:1375[input[0] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490[ReadyForUseJson Error "
-         "!!]<=GenTx_BTC:1698[GenerateUnsignedTx error !!]<=RunModule_BTC:" + std::to_string(line) + "[GetTx Error]";
+         "!!]<=GenTx_BTC:1698[GenerateUnsignedTx error !!]<=RunModule_BTC:" +
+         std::to_string(line) + "[GetTx Error]";
 }
 
 TEST(BtcRequests, KeysNamedTwiceMakeARequestUnparsable) {
@@ -121,7 +122,8 @@ TEST(BtcRequests, MembersOfTheSecondStepMustBeText) {
   request["action"] = "GenSignedTx";
   request["args"]["txinfo"]["unsignedtxinfo"] = first.json["unsignedtxinfo"];
   request["args"]["txinfo"]["signinfos"] = infos;
-  const std::string signed_ = "<=GenSignedTx_BTC:1792[GenerateSignedTx error !!]<=RunModule_BTC:1861[GenSignedTx Error]";
+  const std::string signed_ =
+      "<=GenSignedTx_BTC:1792[GenerateSignedTx error !!]<=RunModule_BTC:1861[GenSignedTx Error]";
   // The description is read again first; matching its input's kind leaves
   // the record of the kind that did not match.
   const std::string kind = "IsP2PKHScriptPub:661[p2pkh script is invaild(format) !!]<=";
@@ -136,7 +138,8 @@ TEST(BtcRequests, MembersOfTheSecondStepMustBeText) {
            kind + "GenerateBTCSignedTx:1591[input[0].signinfos.signaturehash is not exist !!]" + signed_},
           {"args.txinfo.signinfos.0.signinfo.0.pubkey",
            kind + "GenerateBTCSignedTx:1606[signinfos[0].signinfo[0] is invalid !!]" + signed_},
-          {"args.txinfo.signinfos.0.signinfo.0.signature", kind + "RunModule_BTC:1880[signature is not a JSON string !!]"},
+          {"args.txinfo.signinfos.0.signinfo.0.signature",
+           kind + "RunModule_BTC:1880[signature is not a JSON string !!]"},
       });
 }
 

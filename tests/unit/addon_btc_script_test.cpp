@@ -10,11 +10,11 @@
 #include "btc/bech32.h"
 #include "btc/params.h"
 #include "btc/script.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/five_bit.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 #include "tv_test.h"
 
@@ -149,7 +149,8 @@ TEST(BtcScriptPub, RefusedAddresses) {
        "MakeScriptPubCash:222[bech32 addr[" + CashAddress("bitcoincash:", version8Long) + "] is invalid !!]"},
       {cashOk.substr(0, cashOk.size() - 1) + (cashOk.back() == 'q' ? "p" : "q"), "bch",
        "MakeScriptPubCash:207[Bech32 is invalid(checksum) !!]"},
-      {"bitcoincash:qp63uahgrxged4z5jswyt5dn5v3lzsem6cy4spdc2b", "bsv", "MakeScriptPubCash:190[BCMGenBase32Decode Error !!]"},
+      {"bitcoincash:qp63uahgrxged4z5jswyt5dn5v3lzsem6cy4spdc2b", "bsv",
+       "MakeScriptPubCash:190[BCMGenBase32Decode Error !!]"},
       {"LM2WMpR1Rp6j3Sa59cMXMs1SPzj9eXpGc1", "bch",
        "MakeScriptPubCash:262[legacy addr[LM2WMpR1Rp6j3Sa59cMXMs1SPzj9eXpGc1] is invalid !!]"},
       {"", "bsv", "MakeScriptPubCash:243[[] BCMGenBase58CheckDecode Error !!]"},
@@ -269,8 +270,7 @@ TEST(BtcAddressVectors, SegwitAddresses) {
     EXPECT_EQ(d.addrtype, script.size() == 44 ? "P2WPKH" : "P2WSH");
     EXPECT_EQ(d.keyhash, "0x" + script.substr(4));
     const Decoded elsewhere = Decode(lower, "btc", other);
-    EXPECT_EQ(elsewhere.chain,
-              "MakeScriptPub:576[dest[" + lower + "] is not a " + other + " network address !!]");
+    EXPECT_EQ(elsewhere.chain, "MakeScriptPub:576[dest[" + lower + "] is not a " + other + " network address !!]");
     ++taken;
   }
   EXPECT_GT(taken, 0u);
@@ -361,10 +361,9 @@ TEST(BtcAddressVectors, CleanPadding) {
     bool clean;
   };
   const Case cases[] = {
-      {0, 0, true},   {8, 31, true},   {32, 0, true},   {33, 0, false},  // 165 bits: 5 spare
-      {34, 0, true},  {34, 3, false},  {34, 4, true},   {31, 0, true},  {31, 7, false}, {31, 8, true},
-      {52, 0, true},  {52, 15, false}, {52, 16, true},  {53, 0, true},  {53, 1, false}, {1, 0, false},
-      {2, 0, true},   {2, 1, false},
+      {0, 0, true},    {8, 31, true},  {32, 0, true}, {33, 0, false},  // 165 bits: 5 spare
+      {34, 0, true},   {34, 3, false}, {34, 4, true}, {31, 0, true},  {31, 7, false}, {31, 8, true}, {52, 0, true},
+      {52, 15, false}, {52, 16, true}, {53, 0, true}, {53, 1, false}, {1, 0, false},  {2, 0, true},  {2, 1, false},
   };
   for (const Case& c : cases) {
     Bytes values(c.count, 0x1f);
@@ -403,7 +402,8 @@ TEST(BtcRedeemScript, WellFormedMultisigOnly) {
       {"51" + k1 + k2 + "51ae", "IsRedeemScript:647[redeem script is invalid(format) !!]"},
       {"51" + k1 + k2 + "53ae", "IsRedeemScript:638[redeem script is invalid(publen) !!]"},
       {"51" + k1 + "2104" + kG.substr(2) + "52ae", "IsRedeemScript:638[redeem script is invalid(publen) !!]"},
-      {"51" + u1.substr(0, 2) + "02" + kGFull.substr(2) + "51ae", "IsRedeemScript:638[redeem script is invalid(publen) !!]"},
+      {"51" + u1.substr(0, 2) + "02" + kGFull.substr(2) + "51ae",
+       "IsRedeemScript:638[redeem script is invalid(publen) !!]"},
       {"5121" + kG.substr(0, 20) + "51ae", "IsRedeemScript:638[redeem script is invalid(publen) !!]"},
   };
   for (const auto& c : cases) {
@@ -447,8 +447,8 @@ TEST(BtcOutputForms, EachFormMatchesItsOwnScriptOnly) {
   auto wrap = [](const std::string& head, const Bytes& h, const std::string& tail) {
     return Script(head + BytesToHex(h).substr(2) + tail);
   };
-  const Bytes scripts[6] = {wrap("76a914", h160, "88ac"), wrap("a914", wpkhHash, "87"), wpkhProgram,
-                            wrap("a914", redeemHash, "87"), wrap("a914", wshHash, "87"), wshProgram};
+  const Bytes scripts[6] = {wrap("76a914", h160, "88ac"),   wrap("a914", wpkhHash, "87"), wpkhProgram,
+                            wrap("a914", redeemHash, "87"), wrap("a914", wshHash, "87"),  wshProgram};
   EXPECT_EQ(BytesToHex(scripts[0]), "0x76a914" + kHash + "88ac");
   EXPECT_EQ(BytesToHex(scripts[2]), "0x0014" + kHash);
 

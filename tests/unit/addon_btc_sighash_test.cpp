@@ -6,8 +6,8 @@
 #include <string>
 
 #include "btc/sighash.h"
-#include "text/text.h"
 #include "common/error_chain.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {
@@ -83,7 +83,7 @@ TEST(BtcSighash, LegacyPreimagesDifferOnlyInTheScriptSlots) {
     std::string hex = tvt::Hex(p.preimages[i]);
     size_t at = 10;  // version and count
     for (int j = 0; j < 3; ++j) {
-      at += 72;      // outpoint
+      at += 72;  // outpoint
       const std::string slot = j == i ? code : "00";
       EXPECT_EQ(hex.substr(at, slot.size()), slot) << i << " " << j;
       at += slot.size() + 8;
@@ -148,10 +148,12 @@ TEST(BtcSighash, Refusals) {
   const Case cases[] = {
       {noOutput, "btc", "GenerateBTCUnsignedTx:1478[txinfo is invalid(format) !!]"},
       {Json::Value("x"), "btc", "GenerateBTCUnsignedTx:1478[txinfo is invalid(format) !!]"},
-      {Tx({kP2PKH}), "BTC", "GetCoinSpec:1457[BTC spec define is invalid !]<=GenerateBTCUnsignedTx:1484[txinfo is "
-                            "invalid(coninsecp) !!]"},
-      {notObject, "btc", "ReadyForUseJson:1375[input[1] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490["
-                         "ReadyForUseJson Error !!]"},
+      {Tx({kP2PKH}), "BTC",
+       "GetCoinSpec:1457[BTC spec define is invalid !]<=GenerateBTCUnsignedTx:1484[txinfo is "
+       "invalid(coninsecp) !!]"},
+      {notObject, "btc",
+       "ReadyForUseJson:1375[input[1] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490["
+       "ReadyForUseJson Error !!]"},
   };
   for (const Case& c : cases) {
     Json::Value tx = c.tx, infos;

@@ -9,8 +9,8 @@
 #include "btc/der_signature.h"
 #include "btc/sighash.h"
 #include "btc/signing.h"
-#include "text/text.h"
 #include "common/error_chain.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {

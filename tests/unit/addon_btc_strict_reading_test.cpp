@@ -47,12 +47,12 @@ const std::string kLtcMain = "ltc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnql843h";
 const std::string kLtcTest = "tltc1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnhdyuza";
 const std::string kBtgMain = "btg1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxnj2m5u0";
 const std::string kBtgTest = "tbtg1q2z30tm2v0sezzc0dkrhmwqxcjeylpqxn9cca09";
-const std::string kP2PKHMain = "18MNH3xiSXsYNYxCvwQ6JouW2RkWwStSwy";   // 0x00
-const std::string kP2PKHTest = "mnsKa73hFZJo9fRpeWNU8j7ptRMDoDcSov";   // 0x6f
-const std::string kP2SHMain = "393PCbT9zSBvTiee434gjSGSAx3ERMxSuJ";    // 0x05
-const std::string kP2SHTest = "2MzbbGLPBbthGfWHBjAgZMPFhPJFQJJ4MSF";   // 0xc4
+const std::string kP2PKHMain = "18MNH3xiSXsYNYxCvwQ6JouW2RkWwStSwy";     // 0x00
+const std::string kP2PKHTest = "mnsKa73hFZJo9fRpeWNU8j7ptRMDoDcSov";     // 0x6f
+const std::string kP2SHMain = "393PCbT9zSBvTiee434gjSGSAx3ERMxSuJ";      // 0x05
+const std::string kP2SHTest = "2MzbbGLPBbthGfWHBjAgZMPFhPJFQJJ4MSF";     // 0xc4
 const std::string kLtcP2PKHMain = "LSaKYGGYXC7bdMeN75PPapyGEe7nzxeE4f";  // 0x30
-const std::string kLtcP2SHTest = "QTxMPMFRczkMoh3EMGiaS5h8XghEBAkMPH";  // 0x3a
+const std::string kLtcP2SHTest = "QTxMPMFRczkMoh3EMGiaS5h8XghEBAkMPH";   // 0x3a
 const std::string kBtgP2PKHMain = "GRCHhBHfRPUqT2FVrt4CjaFPwbYMyNNorx";  // 0x26
 const std::string kBitPayMain = "CPpFr6JnKar5Ggrdcgj1tKXXeYxvoBRzLa";    // 0x1c
 const std::string kCashMain = "bitcoincash:qzj90d5y6lcd2wdydfzmhszr7dd4n5xevvdu6apj9q";
@@ -62,10 +62,8 @@ const std::string kCashTest = "bchtest:qpg29a0df37rygtpakcwldcqmztynuyq6vnrvv2c0
 Json::Value Run(const std::string& request, int& rc) {
   static const bool added = [] {
     char* out = nullptr;
-    const int code =
-        RunModule((R"({"action":"AddModule","args":{"addon":"btc","libpath":")" + JsonEscape(TV_OUT_DIR) + "\"}}")
-                      .c_str(),
-                  &out);
+    const int code = RunModule(
+        (R"({"action":"AddModule","args":{"addon":"btc","libpath":")" + JsonEscape(TV_OUT_DIR) + "\"}}").c_str(), &out);
     FreeMem(out);
     return code == 0;
   }();
@@ -272,15 +270,24 @@ TEST(BtcStrictReading, DestinationsOfTheOtherNetwork) {
     const char* entry;  // function and line
   };
   const Case cases[] = {
-      {"btc", "main", kP2PKHTest, "MakeScriptPub:614"},   {"btc", "main", kP2SHTest, "MakeScriptPub:614"},
-      {"btc", "main", kBtcTest, "MakeScriptPub:576"},     {"btc", "test", kP2PKHMain, "MakeScriptPub:614"},
-      {"btc", "test", kP2SHMain, "MakeScriptPub:614"},    {"btc", "test", kBtcMain, "MakeScriptPub:576"},
-      {"ltc", "main", kLtcTest, "MakeScriptPub:576"},     {"ltc", "main", kLtcP2SHTest, "MakeScriptPub:614"},
-      {"ltc", "test", kLtcMain, "MakeScriptPub:576"},     {"ltc", "test", kLtcP2PKHMain, "MakeScriptPub:614"},
-      {"btg", "main", kBtgTest, "MakeScriptPub:576"},     {"btg", "test", kBtgMain, "MakeScriptPub:576"},
-      {"btg", "test", kBtgP2PKHMain, "MakeScriptPub:614"}, {"bch", "main", kCashTest, "MakeScriptPubCash:225"},
-      {"bch", "main", kP2PKHTest, "MakeScriptPubCash:265"}, {"bch", "test", kCashMain, "MakeScriptPubCash:225"},
-      {"bch", "test", kBitPayMain, "MakeScriptPubCash:265"}, {"bsv", "test", kP2SHMain, "MakeScriptPubCash:265"},
+      {"btc", "main", kP2PKHTest, "MakeScriptPub:614"},
+      {"btc", "main", kP2SHTest, "MakeScriptPub:614"},
+      {"btc", "main", kBtcTest, "MakeScriptPub:576"},
+      {"btc", "test", kP2PKHMain, "MakeScriptPub:614"},
+      {"btc", "test", kP2SHMain, "MakeScriptPub:614"},
+      {"btc", "test", kBtcMain, "MakeScriptPub:576"},
+      {"ltc", "main", kLtcTest, "MakeScriptPub:576"},
+      {"ltc", "main", kLtcP2SHTest, "MakeScriptPub:614"},
+      {"ltc", "test", kLtcMain, "MakeScriptPub:576"},
+      {"ltc", "test", kLtcP2PKHMain, "MakeScriptPub:614"},
+      {"btg", "main", kBtgTest, "MakeScriptPub:576"},
+      {"btg", "test", kBtgMain, "MakeScriptPub:576"},
+      {"btg", "test", kBtgP2PKHMain, "MakeScriptPub:614"},
+      {"bch", "main", kCashTest, "MakeScriptPubCash:225"},
+      {"bch", "main", kP2PKHTest, "MakeScriptPubCash:265"},
+      {"bch", "test", kCashMain, "MakeScriptPubCash:225"},
+      {"bch", "test", kBitPayMain, "MakeScriptPubCash:265"},
+      {"bsv", "test", kP2SHMain, "MakeScriptPubCash:265"},
       // No "network": the main one.
       {"bsv", "", kCashTest, "MakeScriptPubCash:225"},
   };
@@ -289,8 +296,8 @@ TEST(BtcStrictReading, DestinationsOfTheOtherNetwork) {
     if (c.network.empty()) args.removeMember("network");
     const std::string net = c.network == "test" ? "test" : "main";
     ExpectRefused("GenTx", args,
-                  std::string(c.entry) + "[dest[" + c.dest + "] is not a " + net + " network address !!]" + "<=" +
-                      "ReadyForUseJson:1430[MakeScriptPub Error !!]" + kTxChain);
+                  std::string(c.entry) + "[dest[" + c.dest + "] is not a " + net + " network address !!]" +
+                      "<=" + "ReadyForUseJson:1430[MakeScriptPub Error !!]" + kTxChain);
   }
 }
 
@@ -325,10 +332,17 @@ TEST(BtcStrictReading, AmountsAsWritten) {
 // cover it (the outputs then go unchecked), outputs up to the inputs.
 TEST(BtcStrictReading, WellFormedRequestsAreTaken) {
   const std::vector<Json::Value> requests = {
-      PayTo("btc", "test", kBtcTest),        PayTo("btc", "test", kP2PKHTest), PayTo("btc", "main", kBtcMain),
-      PayTo("ltc", "test", kLtcTest),        PayTo("ltc", "main", kLtcMain),   PayTo("btg", "main", kBtgMain),
-      PayTo("btg", "test", kBtgTest),        PayTo("bch", "test", kCashTest),  PayTo("bch", "main", kBitPayMain),
-      PayTo("bsv", "test", kP2PKHTest),      PayTo("bsv", "main", kCashMain),
+      PayTo("btc", "test", kBtcTest),
+      PayTo("btc", "test", kP2PKHTest),
+      PayTo("btc", "main", kBtcMain),
+      PayTo("ltc", "test", kLtcTest),
+      PayTo("ltc", "main", kLtcMain),
+      PayTo("btg", "main", kBtgMain),
+      PayTo("btg", "test", kBtgTest),
+      PayTo("bch", "test", kCashTest),
+      PayTo("bch", "main", kBitPayMain),
+      PayTo("bsv", "test", kP2PKHTest),
+      PayTo("bsv", "main", kCashMain),
       Tx("btc", "main", kP2PKH, "0", {{kBtcMain, "5000"}}),
       Tx("btc", "main", kP2WPKH, "100000", {{kBtcMain, "60000"}, {kP2SHMain, "40000"}}),
   };

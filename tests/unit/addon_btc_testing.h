@@ -45,8 +45,8 @@ inline Reply Send(const std::string& request, const char* addon = "btc") {
 // A GenAddr request with the given "addrinfo" text (and network).
 inline Reply GenAddr(const std::string& addrinfo, const std::string& coin = "btc",
                      const std::string& network = "main") {
-  return Send(R"({"action":"GenAddr","args":{"coin":")" + coin + R"(","network":")" + network +
-              R"(","addrinfo":)" + addrinfo + "}}");
+  return Send(R"({"action":"GenAddr","args":{"coin":")" + coin + R"(","network":")" + network + R"(","addrinfo":)" +
+              addrinfo + "}}");
 }
 
 // "addrinfo" for keys (hex without "0x"), a type, and optionally m of n.
@@ -55,8 +55,8 @@ inline std::string AddrInfo(const std::vector<std::string>& pubs, const std::str
   for (size_t i = 0; i < pubs.size(); ++i) info += (i ? "," : "") + std::string(R"({"pub":"0x)") + pubs[i] + "\"}";
   info += R"(],"addr_type":")" + type + "\"";
   if (m > 0)
-    info += R"(,"msig":[{"totalsigcnt":")" + std::to_string(pubs.size()) + R"(","needsigcnt":")" +
-            std::to_string(m) + "\"}]";
+    info += R"(,"msig":[{"totalsigcnt":")" + std::to_string(pubs.size()) + R"(","needsigcnt":")" + std::to_string(m) +
+            "\"}]";
   return info + "}";
 }
 

@@ -7,13 +7,13 @@
 #include <cctype>
 #include <string>
 
-#include "btc/params.h"
-#include "btc/tx_size.h"
-#include "text/text.h"
-#include "common/error_chain.h"
-#include "common/json_io.h"
 #include "addon_btc_testing.h"
 #include "addon_btc_tx_testing.h"
+#include "btc/params.h"
+#include "btc/tx_size.h"
+#include "common/error_chain.h"
+#include "common/json_io.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {
@@ -55,7 +55,6 @@ TEST(BtcTxActions, Bip143ExampleGivesItsHashAndItsSignedTransaction) {
   EXPECT_EQ(one["rawtx"].asString(), kBip143Signed);
 }
 
-
 // A signature of 69 bytes from the add-on's own signer: R is below 2^247,
 // so its DER integer has 31 bytes. Framed at 32 bytes with a zero in front it
 // would not be strict DER, and a count of 70 to 72-byte signatures would not
@@ -75,9 +74,9 @@ TEST(BtcTxActions, OwnSignatureWithAShortRIsMinimalDer) {
 }
 
 struct TwoStep {
-  Json::Value c;         // the model's case
-  Json::Value unsigned_; // the "GenUnsignedTx" reply
-  Json::Value infos;     // its "signinfos", to be signed
+  Json::Value c;          // the model's case
+  Json::Value unsigned_;  // the "GenUnsignedTx" reply
+  Json::Value infos;      // its "signinfos", to be signed
 };
 
 TwoStep Start(const char* coin, const char* type, int n, int m, int seed) {
@@ -132,7 +131,8 @@ TEST(BtcTxActions, NonStrictSignatureCountsAsAbsent) {
   TwoStep t = Start("btc", "P2WSH", 3, 2, 7);
   const std::string good = OutsideSign(Pri(t, 0), Hash(t));
   const tvt::Bytes der = tvt::Unhex(good.substr(2));
-  tvt::Bytes padded = {0x30, static_cast<unsigned char>(der[1] + 1), 0x02, static_cast<unsigned char>(der[3] + 1), 0x00};
+  tvt::Bytes padded = {0x30, static_cast<unsigned char>(der[1] + 1), 0x02, static_cast<unsigned char>(der[3] + 1),
+                       0x00};
   padded.insert(padded.end(), der.begin() + 4, der.end());
   Sig(t, 0) = "0x" + tvt::Hex(padded);
   Sig(t, 2) = OutsideSign(Pri(t, 2), Hash(t));
@@ -181,9 +181,9 @@ TEST(BtcTxActions, RedeemScriptPushIsMinimal) {
   Json::Value args(Json::objectValue);
   args["txinfo"] = TxInfo(c, false);
   ASSERT_EQ(UnsignedTx(args, "btc"), 1);
-  EXPECT_NE(GetErrTrail().find("MakeUtxoType:928[not support scriptpub[0x" + c["inputs"][0]["prespub"].asString() +
-                               "] !!]"),
-            std::string::npos)
+  EXPECT_NE(
+      GetErrTrail().find("MakeUtxoType:928[not support scriptpub[0x" + c["inputs"][0]["prespub"].asString() + "] !!]"),
+      std::string::npos)
       << GetErrTrail();
   // The same 16 keys in a P2WSH are fine: the witness carries them.
   const Json::Value w = OracleJson(R"({"mode":"one","seed":5,"coin":"btc","type":"P2WSH","n":16,"m":1})");
@@ -240,8 +240,8 @@ TEST(BtcTxActions, SegwitSpendsAreRefusedOnCashChains) {
 // `count` copies of the model's one input of `type` (`keys` keys, all
 // needed), each spending an outpoint of its own, paid to one P2PKH output.
 Json::Value Replicated(const std::string& coin, const char* type, int keys, int count) {
-  const Json::Value c = OracleJson(R"({"mode":"one","seed":5,"coin":")" + coin + R"(","type":")" + type +
-                                   R"(","n":)" + std::to_string(keys) + R"(,"m":)" + std::to_string(keys) + "}");
+  const Json::Value c = OracleJson(R"({"mode":"one","seed":5,"coin":")" + coin + R"(","type":")" + type + R"(","n":)" +
+                                   std::to_string(keys) + R"(,"m":)" + std::to_string(keys) + "}");
   Json::Value tx = TxInfo(c, false);
   const Json::Value in = tx["input"][0];
   tx["input"] = Json::Value(Json::arrayValue);
@@ -274,17 +274,10 @@ TEST(BtcTxActions, TransactionsBeyondTheRelayLimitAreRefused) {
     std::string chain;  // empty: accepted
   };
   const Case cases[] = {
-      {"btc", "P2PKH", 1, 674, ""},
-      {"btc", "P2PKH", 1, 675, weight},
-      {"ltc", "P2PKH", 1, 675, weight},
-      {"btg", "P2PKH", 1, 674, ""},
-      {"btc", "P2WPKH", 1, 1469, ""},
-      {"btc", "P2WPKH", 1, 1470, weight},
-      {"btc", "P2SH", 15, 60, ""},
-      {"btc", "P2SH", 15, 61, weight},
-      {"bch", "P2PKH", 1, 675, ""},
-      {"bch", "P2PKH", 1, 676, bytes},
-      {"bsv", "P2PKH", 1, 676, ""},
+      {"btc", "P2PKH", 1, 674, ""},    {"btc", "P2PKH", 1, 675, weight}, {"ltc", "P2PKH", 1, 675, weight},
+      {"btg", "P2PKH", 1, 674, ""},    {"btc", "P2WPKH", 1, 1469, ""},   {"btc", "P2WPKH", 1, 1470, weight},
+      {"btc", "P2SH", 15, 60, ""},     {"btc", "P2SH", 15, 61, weight},  {"bch", "P2PKH", 1, 675, ""},
+      {"bch", "P2PKH", 1, 676, bytes}, {"bsv", "P2PKH", 1, 676, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.coin) + " " + c.type + " x" + std::to_string(c.count));
@@ -314,9 +307,11 @@ TEST(BtcTxActions, TransactionsBeyondTheRelayLimitAreRefused) {
     std::string chain;
   };
   const Count counts[] = {
-      {"btc", 2438, "ReadyForUseJson:1375[input[0] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490[ReadyForUseJson Error !!]"},
+      {"btc", 2438,
+       "ReadyForUseJson:1375[input[0] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490[ReadyForUseJson Error !!]"},
       {"btc", 2439, "GenerateBTCUnsignedTx:1487[transaction is over the relay limit(weight[400000]) !!]"},
-      {"bch", 2438, "ReadyForUseJson:1375[input[0] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490[ReadyForUseJson Error !!]"},
+      {"bch", 2438,
+       "ReadyForUseJson:1375[input[0] is invalid(format) !!]<=GenerateBTCUnsignedTx:1490[ReadyForUseJson Error !!]"},
       {"bch", 2439, "GenerateBTCUnsignedTx:1487[transaction is over the relay limit(size[100000]) !!]"},
   };
   for (const Count& c : counts) {
@@ -343,11 +338,14 @@ TEST(BtcTxActions, FixedWidthFieldsMustBeFourBytes) {
     bool ok;
   };
   const Case cases[] = {
-      {"version", "0x02000000", true},  {"version", "2", false},           {"version", "0x2", false},
-      {"version", "0x0200000", false},  {"version", "0x0200000000", false}, {"version", "0x0200000g", false},
-      {"version", "02000000", false},   {"version", "", false},             {"locktime", "0xffffffff", true},
-      {"locktime", "4294967294", false}, {"locktime", "0x", false},          {"sequence", "0xFEFFFFFF", true},
-      {"sequence", "0xfffffffe0", false}, {"sequence", "4294967294", false}, {"sequence", "feffffff", false},
+      {"version", "0x02000000", true},    {"version", "2", false},
+      {"version", "0x2", false},          {"version", "0x0200000", false},
+      {"version", "0x0200000000", false}, {"version", "0x0200000g", false},
+      {"version", "02000000", false},     {"version", "", false},
+      {"locktime", "0xffffffff", true},   {"locktime", "4294967294", false},
+      {"locktime", "0x", false},          {"sequence", "0xFEFFFFFF", true},
+      {"sequence", "0xfffffffe0", false}, {"sequence", "4294967294", false},
+      {"sequence", "feffffff", false},
   };
   for (const Case& cs : cases) {
     Json::Value args = Bip143Args(true);
@@ -355,8 +353,9 @@ TEST(BtcTxActions, FixedWidthFieldsMustBeFourBytes) {
     where[cs.field] = cs.value;
     ASSERT_EQ(OneStepTx(args, "btc"), cs.ok ? 0 : 1) << cs.field << " " << cs.value << " " << GetErrTrail();
     if (cs.ok) continue;
-    const std::string entry = std::string(cs.field) == "sequence" ? "ReadyForUseJson:1375[input[0] is invalid(format) !!]"
-                                                                  : "ReadyForUseJson:1360[txinfo is invalid(format) !!]";
+    const std::string entry = std::string(cs.field) == "sequence"
+                                  ? "ReadyForUseJson:1375[input[0] is invalid(format) !!]"
+                                  : "ReadyForUseJson:1360[txinfo is invalid(format) !!]";
     EXPECT_EQ(GetErrTrail().find(entry), 0u) << GetErrTrail();
   }
   // Null falls back to the default; a number where text is expected is
@@ -397,17 +396,19 @@ TEST(BtcTxActions, RefusalTable) {
       {"GenTx", R"({"txinfo":{"input":[],"output":[]}})",
        "GenerateBTCUnsignedTx:1478[txinfo is invalid(format) !!]<=GenTx_BTC:1698[GenerateUnsignedTx error !!]"},
       {"GenUnsignedTx", R"({"txinfo":"x"})", "GenUnsignedTx_BTC:1731[object is not exist(txinfo)]"},
-      {"GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"*&^%","signinfos":[]}})", "GenSignedTx_BTC:1771[BCMGenBase64Decode Error]"},
+      {"GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"*&^%","signinfos":[]}})",
+       "GenSignedTx_BTC:1771[BCMGenBase64Decode Error]"},
       {"GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"bm90IGpzb24=","signinfos":[]}})",
        "GenSignedTx_BTC:1779[json format error(unsignedtx)]"},
       {"GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"WzFd","signinfos":[]}})",
        "GenSignedTx_BTC:1779[json format error(unsignedtx)]"},
-      {"GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"e30=","signinfos":{}}})", "GenSignedTx_BTC:1763[txinfo is invalid(data) !!]"},
+      {"GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"e30=","signinfos":{}}})",
+       "GenSignedTx_BTC:1763[txinfo is invalid(data) !!]"},
   };
   for (const Case& cs : cases) {
     Json::Value args = tvt::ParseJson(cs.args);
     const std::string action = cs.action;
-    const int rc = action == "GenTx" ? OneStepTx(args, "btc")
+    const int rc = action == "GenTx"           ? OneStepTx(args, "btc")
                    : action == "GenUnsignedTx" ? UnsignedTx(args, "btc")
                                                : SignedTx(args, "btc");
     EXPECT_EQ(rc, 1) << cs.args;

@@ -10,10 +10,10 @@
 
 #include "btc/params.h"
 #include "btc/tx_inputs.h"
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
+#include "text/text.h"
 #include "tv_test.h"
 
 namespace {
@@ -101,7 +101,8 @@ TEST(BtcTxInputs, ReadyForUseRefusalTable) {
       {"preidx", " 1", "ReadyForUseJson:1390[input[0] preidx[ 1] is invalid !!]"},
       {"prevalue", "18446744073709551615",
        "ReadyForUseJson:1400[input[0] prevalue[18446744073709551615] is over max money[2100000000000000] !!]"},
-      {"prevalue", "18446744073709551616", "ReadyForUseJson:1398[input[0] prevalue[18446744073709551616] is invalid !!]"},
+      {"prevalue", "18446744073709551616",
+       "ReadyForUseJson:1398[input[0] prevalue[18446744073709551616] is invalid !!]"},
       {"prevalue", "1.0", "ReadyForUseJson:1398[input[0] prevalue[1.0] is invalid !!]"},
       {"sequence", "0xfeffffff", ""},
       {"sequence", "0xfffffffe0", "ReadyForUseJson:1375[input[0] is invalid(format) !!]"},
@@ -148,24 +149,24 @@ TEST(BtcTxInputs, AmountsWithinTheMoneySupply) {
   struct Case {
     const char* coin;
     std::vector<std::string> inputs, outputs;  // amounts; each input spends its own outpoint
-    std::string chain;                          // empty: accepted
+    std::string chain;                         // empty: accepted
   };
   const Case cases[] = {
       {"btc", {btcMax}, {btcMax}, ""},
       {"btc", {"000" + btcMax}, {"0" + btcMax}, ""},  // leading zeros
       {"btc", {"1", btcMax.substr(1)}, {"1", "999", "0"}, ""},
-      {"btc", {"2100000000000001"}, {"1"},
-       "ReadyForUseJson:1400[input[0] prevalue[2100000000000001]" + over},
+      {"btc", {"2100000000000001"}, {"1"}, "ReadyForUseJson:1400[input[0] prevalue[2100000000000001]" + over},
       {"btc", {"1"}, {"2100000000000001"}, "ReadyForUseJson:1425[output[0] value[2100000000000001]" + over},
       // Written as a negative amount if it were taken.
       {"btc", {"1"}, {"18446744073709551615"}, "ReadyForUseJson:1425[output[0] value[18446744073709551615]" + over},
       {"btc", {btcMax, "1"}, {"1"}, "ReadyForUseJson:1402[sum of input prevalue" + over},
       {"btc", {"1"}, {"1", btcMax, "1"}, "ReadyForUseJson:1427[sum of output value" + over},
       // Sums are taken without overflow: 2^64 - 1 in three pieces.
-      {"btc", {"1"}, {btcMax, btcMax, "18446744073709551615"},
-       "ReadyForUseJson:1427[sum of output value" + over},
+      {"btc", {"1"}, {btcMax, btcMax, "18446744073709551615"}, "ReadyForUseJson:1427[sum of output value" + over},
       {"ltc", {ltcMax}, {ltcMax}, ""},
-      {"ltc", {"8400000000000001"}, {"1"},
+      {"ltc",
+       {"8400000000000001"},
+       {"1"},
        "ReadyForUseJson:1400[input[0] prevalue[8400000000000001] is over max money[8400000000000000] !!]"},
       {"ltc", {"1"}, {ltcMax, "1"}, "ReadyForUseJson:1427[sum of output value is over max money[8400000000000000] !!]"},
       {"btc", {ltcMax}, {"1"}, "ReadyForUseJson:1400[input[0] prevalue[8400000000000000]" + over},
@@ -246,7 +247,8 @@ TEST(BtcTxInputs, SingleKeyKinds) {
     const char* type;
     const char* segwit;
   };
-  const Case cases[] = {{kP2PKH, "P2PKH", "FALSE"}, {kP2SH_P2WPKH, "P2SH(P2WPKH)", "TRUE"}, {kP2WPKH, "P2WPKH", "TRUE"}};
+  const Case cases[] = {
+      {kP2PKH, "P2PKH", "FALSE"}, {kP2SH_P2WPKH, "P2SH(P2WPKH)", "TRUE"}, {kP2WPKH, "P2WPKH", "TRUE"}};
   for (const Case& c : cases) {
     Json::Value in = Input(c.prespub), entry;
     ASSERT_EQ(Classify(in, entry), 0) << c.type << " " << GetErrTrail();

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "addon_btc_tx_testing.h"
 #include "btc/sighash.h"
 #include "btc/tx_size.h"
 #include "common/error_chain.h"
-#include "addon_btc_tx_testing.h"
 #include "tv_test.h"
 
 namespace {

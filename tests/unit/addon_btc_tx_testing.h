@@ -25,9 +25,7 @@ inline const std::string& Oracle() {
   return text;
 }
 
-inline Json::Value OracleJson(const std::string& request) {
-  return tvt::ParseJson(tvt::RunPython(Oracle(), request));
-}
+inline Json::Value OracleJson(const std::string& request) { return tvt::ParseJson(tvt::RunPython(Oracle(), request)); }
 
 // The model's verdict on each signed transaction: "ok" or what is wrong.
 inline std::vector<std::string> OracleCheck(const Json::Value& casesAndRawTx) {

@@ -17,9 +17,7 @@ constexpr int kThreads = 8;
 constexpr int kRounds = 500;
 
 // Fails with the request's "tag" in its message.
-int FailWithTag(Json::Value& args, const std::string&) {
-  return Refuse("Tagged", 7, "tag " + GetJsonStr(args["tag"]));
-}
+int FailWithTag(Json::Value& args, const std::string&) { return Refuse("Tagged", 7, "tag " + GetJsonStr(args["tag"])); }
 
 const ActionRow kRows[] = {{"Tagged", FailWithTag, false, "Tagged Error", 9}};
 
@@ -33,8 +31,7 @@ int RunThread(int t) {
       ++mismatches;
     } else {
       Json::Value reply;
-      if (!ParseJson(out, reply) || reply["error"]["err_msg"].asString().find(own) == std::string::npos)
-        ++mismatches;
+      if (!ParseJson(out, reply) || reply["error"]["err_msg"].asString().find(own) == std::string::npos) ++mismatches;
     }
     FreeAddonText(out);
   }

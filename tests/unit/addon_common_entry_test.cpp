@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "command/json_check.h"
-#include "text/text.h"
 #include "common/entry.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
 #include "common/json_io.h"
+#include "text/text.h"
 
 namespace {
 
@@ -48,10 +48,8 @@ int ConvertNumber(Json::Value& args, const std::string&) {
 }
 
 const ActionRow kRows[] = {
-    {"Succeed", Succeed, true, "Succeed Error", 11},
-    {"NoCoin", Succeed, false, "NoCoin Error", 12},
-    {"Fail", FailAfterWriting, true, "Fail Error", 13},
-    {"Lookup", LookUpInArray, false, "Lookup Error", 14},
+    {"Succeed", Succeed, true, "Succeed Error", 11},        {"NoCoin", Succeed, false, "NoCoin Error", 12},
+    {"Fail", FailAfterWriting, true, "Fail Error", 13},     {"Lookup", LookUpInArray, false, "Lookup Error", 14},
     {"Convert", ConvertNumber, false, "Convert Error", 15},
 };
 
@@ -104,8 +102,9 @@ TEST(AddonEntry, NullArgumentsFailInTheNonObjectForm) {
       EXPECT_EQ(r.text, NonObject(c.chain)) << c.entrySpec->name << " " << which;
     }
   }
-  EXPECT_EQ(Call(kBtcEntry, nullptr, "btc", "{}").text,
-            R"j({"error":{"err_code":"1000","err_msg":"VQ(VER[DV_vqver_DV.DV_vqdev_DV]) Addon(RunModule_BTC:1820[param is null])"}})j");
+  EXPECT_EQ(
+      Call(kBtcEntry, nullptr, "btc", "{}").text,
+      R"j({"error":{"err_code":"1000","err_msg":"VQ(VER[DV_vqver_DV.DV_vqdev_DV]) Addon(RunModule_BTC:1820[param is null])"}})j");
 }
 
 TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
@@ -124,15 +123,21 @@ TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
       {&kAmoEntry, "\xff\xc3\xa9{", "RunModule_AMO:1396[json parse error(\xef\xbf\xbd\xc3\xa9{)]"},
       // A request that is well-formed JSON but not UTF-8 is refused too: two keys
       // that differ only in broken bytes would otherwise be written as one key twice.
-      {&kBtcEntry, "{\"action\":\"X\",\"args\":{\"\xff" "a\":\"1\",\"\xfe" "a\":\"2\"}}",
-       "RunModule_BTC:1832[json parse error({'action':'X','args':{'\xef\xbf\xbd" "a':'1','\xef\xbf\xbd" "a':'2'}})]"},
+      {&kBtcEntry,
+       "{\"action\":\"X\",\"args\":{\"\xff"
+       "a\":\"1\",\"\xfe"
+       "a\":\"2\"}}",
+       "RunModule_BTC:1832[json parse error({'action':'X','args':{'\xef\xbf\xbd"
+       "a':'1','\xef\xbf\xbd"
+       "a':'2'}})]"},
       // So is an escape that decodes to bytes that are not UTF-8, and a key
       // named twice (compared as decoded): readers differ in which one counts.
       {&kEthEntry, R"({"action":"Succeed","args":{"a":"\udc00"}})",
        R"(RunModule_ETH:676[json parse error({'action':'Succeed','args':{'a':'\udc00'}})])"},
       {&kAtomEntry, R"({"action":"Succeed","args":{"\udfff":"1"}})",
        R"(RunModule_ATOM:1421[json parse error({'action':'Succeed','args':{'\udfff':'1'}})])"},
-      {&kAmoEntry, R"({"action":"Succeed","action":"Fail"})", "RunModule_AMO:1396[json parse error({'action':'Succeed','action':'Fail'})]"},
+      {&kAmoEntry, R"({"action":"Succeed","action":"Fail"})",
+       "RunModule_AMO:1396[json parse error({'action':'Succeed','action':'Fail'})]"},
       {&kBtcEntry, R"({"action":"Succeed","args":{"l":[{"k":"1","\u006b":"2"}]}})",
        R"(RunModule_BTC:1832[json parse error({'action':'Succeed','args':{'l':[{'k':'1','\u006b':'2'}]}})])"},
   };
@@ -151,15 +156,16 @@ TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
 
 TEST(AddonEntry, UnknownActionsPerAddon) {
   // No "args": Bitcoin makes one holding the coin, the others keep null.
-  EXPECT_EQ(Call(kAtomEntry, R"({"action":"Foo"})").text,
-            NonObject("RunModule_ATOM:1453[not support action]"));
+  EXPECT_EQ(Call(kAtomEntry, R"({"action":"Foo"})").text, NonObject("RunModule_ATOM:1453[not support action]"));
   EXPECT_EQ(Call(kAmoEntry, R"({"action":"Foo"})").text, NonObject("RunModule_AMO:1436[not support action]"));
   EXPECT_EQ(Call(kEthEntry, R"({"action":"Foo"})").text, NonObject("RunModule_ETH:726[not support action[Foo]]"));
 
   const Reply btc = Call(kBtcEntry, R"({"action":"Foo"})", "btc");
   EXPECT_EQ(btc.rc, 1);
-  EXPECT_EQ(btc.text, "{\n  \"coin\" : \"btc\",\n  \"error\" : \n  {\n    \"err_code\" : \"1000\",\n"
-                      "    \"err_msg\" : \"" + kVq + " Addon(RunModule_BTC:1875[not support action[Foo]])\"\n  }\n}");
+  EXPECT_EQ(btc.text,
+            "{\n  \"coin\" : \"btc\",\n  \"error\" : \n  {\n    \"err_code\" : \"1000\",\n"
+            "    \"err_msg\" : \"" +
+                kVq + " Addon(RunModule_BTC:1875[not support action[Foo]])\"\n  }\n}");
 
   const struct {
     const EntrySpec* entrySpec;
@@ -192,8 +198,8 @@ TEST(AddonEntry, TheCoinComesFromWhereTheAddonSays) {
   const struct {
     const EntrySpec* entrySpec;
     std::string request;
-    std::string coin;       // what the handler saw
-    std::string argsCoin;   // "coin" in the reply ("" when absent)
+    std::string coin;      // what the handler saw
+    std::string argsCoin;  // "coin" in the reply ("" when absent)
   } cases[] = {
       {&kBtcEntry, R"({"action":"Succeed","args":{"coin":"ltc"}})", "ltc", "ltc"},
       {&kBtcEntry, R"({"action":"Succeed","args":{"coin":null}})", "btc", "btc"},
@@ -234,8 +240,7 @@ TEST(AddonEntry, HandlerFailuresKeepWhatTheHandlerWrote) {
     EXPECT_EQ(v["partial"].asString(), "kept");
     EXPECT_EQ(v["in"].asString(), "1");
     EXPECT_EQ(v["error"]["err_code"].asString(), "1000");
-    EXPECT_EQ(v["error"]["err_msg"].asString(),
-              kVq + " Addon(Inner:12[inner failed !!]<=" + c.entryRecord + ")");
+    EXPECT_EQ(v["error"]["err_msg"].asString(), kVq + " Addon(Inner:12[inner failed !!]<=" + c.entryRecord + ")");
     EXPECT_NE(r.text.find("\n  \"error\" : "), std::string::npos) << r.text;
   }
 }
@@ -283,8 +288,10 @@ TEST(AddonEntry, JsonAndNumberExceptionsFailTheCall) {
       {&kBtcEntry, R"({"action":"Succeed","args":[1]})", "RunModule_BTC:1880[json operation failed(", false},
       {&kBtcEntry, R"({"action":"Succeed","args":"s"})", "RunModule_BTC:1880[json operation failed(", false},
       {&kAmoEntry, R"({"action":"Lookup","args":{"list":[1]}})", "RunModule_AMO:1442[json operation failed(", true},
-      {&kEthEntry, R"({"action":"Convert","args":{"count":"2147483648"}})", "RunModule_ETH:732[number out of range(", true},
-      {&kBtcEntry, R"({"action":"Convert","args":{"count":"0x"}})", "RunModule_BTC:1880[number conversion failed(", true},
+      {&kEthEntry, R"({"action":"Convert","args":{"count":"2147483648"}})", "RunModule_ETH:732[number out of range(",
+       true},
+      {&kBtcEntry, R"({"action":"Convert","args":{"count":"0x"}})", "RunModule_BTC:1880[number conversion failed(",
+       true},
       // A NUL character is refused by name rather than cutting the text short.
       {&kAtomEntry, R"({"action":"Succeed\u0000x","args":{}})", "RunModule_ATOM:1459[action holds a NUL", false},
       {&kBtcEntry, R"({"action":"Succeed","args":{"coin":"btc\u0000"}})", "RunModule_BTC:1880[coin holds a NUL", true},
@@ -346,8 +353,9 @@ TEST(AddonEntryAfterCoreCall, TheCoreTrailStandsBetweenVersionAndChain) {
   Bytes digest;
   ASSERT_EQ(GenerateHash(Bytes{1, 2}, 0, digest), 0);
   const Reply r = Call(kBtcEntry, R"({"action":"Foo","args":{}})");
-  EXPECT_EQ(Parsed(r.text)["error"]["err_msg"].asString(),
-            "VQ(VER[DV_vqver_DV.DV_vqdev_DV][BCMGenHashMessage][][]) Addon(RunModule_BTC:1875[not support action[Foo]])");
+  EXPECT_EQ(
+      Parsed(r.text)["error"]["err_msg"].asString(),
+      "VQ(VER[DV_vqver_DV.DV_vqdev_DV][BCMGenHashMessage][][]) Addon(RunModule_BTC:1875[not support action[Foo]])");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <json/json.h>
 
 #include <cmath>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -60,9 +60,9 @@ using tvt::JsoncppWrite;
     const std::string theirs = JsoncppWrite(value, indentation);
     const std::string ours = OurWrite(value, indentation);
     if (theirs != ours)
-      return ::testing::AssertionFailure() << "indentation '" << indentation << "': jsoncpp "
-                                           << ::testing::PrintToString(theirs) << " vs ours "
-                                           << ::testing::PrintToString(ours);
+      return ::testing::AssertionFailure()
+             << "indentation '" << indentation << "': jsoncpp " << ::testing::PrintToString(theirs) << " vs ours "
+             << ::testing::PrintToString(ours);
   }
   return ::testing::AssertionSuccess();
 }
@@ -146,8 +146,8 @@ class TreeMaker {
       case 1: return Json::Value(static_cast<Json::UInt64>(rng_.Next() | (uint64_t{1} << 63)));
       case 2: return Json::Value(static_cast<Json::Int64>(rng_.Below(2000)) - 1000);
       case 3: {
-        const Json::Int64 edges[] = {std::numeric_limits<Json::Int64>::min(), std::numeric_limits<Json::Int64>::max(), 0,
-                                     -1};
+        const Json::Int64 edges[] = {std::numeric_limits<Json::Int64>::min(), std::numeric_limits<Json::Int64>::max(),
+                                     0, -1};
         return Json::Value(edges[rng_.Below(4)]);
       }
       case 4: {
@@ -175,7 +175,8 @@ class TreeMaker {
       }
       case 6: return Json::Value(static_cast<double>(static_cast<int32_t>(rng_.Next())));
       case 7: return Json::Value(static_cast<double>(rng_.Below(100000)) / 1000.0);
-      default: return Json::Value(std::ldexp(static_cast<double>(rng_.Next() >> 11), static_cast<int>(rng_.Below(200)) - 100));
+      default:
+        return Json::Value(std::ldexp(static_cast<double>(rng_.Next() >> 11), static_cast<int>(rng_.Below(200)) - 100));
     }
   }
 
@@ -257,9 +258,11 @@ TEST(AddonJsonReader, RandomTextsAsJsoncpp) {
     ASSERT_TRUE(ReadAlike(text)) << i;
   }
   // Token soup: short texts from the grammar's own pieces.
-  static const std::vector<std::string> kTokens = {
-      "{", "}", "[", "]", ",", ":", "\"a\"", "\"b\"", "\"\\u00e9\"", "\"\\ud800\\udc00\"", "1", "-", "+1", "1.5e3", "-0",
-      "true", "null", "fals", "/**/", "//\n", "/*", " ", "\n", "x", std::string(1, '\0')};
+  static const std::vector<std::string> kTokens = {"{",    "}",     "[",     "]",           ",",
+                                                   ":",    "\"a\"", "\"b\"", "\"\\u00e9\"", "\"\\ud800\\udc00\"",
+                                                   "1",    "-",     "+1",    "1.5e3",       "-0",
+                                                   "true", "null",  "fals",  "/**/",        "//\n",
+                                                   "/*",   " ",     "\n",    "x",           std::string(1, '\0')};
   for (int i = 0; i < 20000; ++i) {
     std::string text;
     const uint32_t n = 1 + rng.Below(10);

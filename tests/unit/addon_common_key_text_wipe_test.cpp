@@ -14,8 +14,8 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "failing_new_testing.h"
@@ -107,8 +107,7 @@ struct Addon {
   // Sends `request` along `road` twice (the first call makes the one-time
   // allocations), watching the second call from the request to the release
   // of its reply. Returns the reply of the watched call.
-  std::string Send(const Road& road, const std::string& action, const std::string& request, int& rc,
-                   int& found) const {
+  std::string Send(const Road& road, const std::string& action, const std::string& request, int& rc, int& found) const {
     tvt::FreedKeyWatch& watch = tvt::freedKeyWatch;
     std::string reply;
     for (int round = 0; round < 2; ++round) {
@@ -116,7 +115,8 @@ struct Addon {
       watch.foundBytes = 0;
       watch.on = round == 1;
       char* out = nullptr;
-      rc = road.core ? Core().runModule(request.c_str(), &out) : run(action.c_str(), tag.c_str(), request.c_str(), &out);
+      rc =
+          road.core ? Core().runModule(request.c_str(), &out) : run(action.c_str(), tag.c_str(), request.c_str(), &out);
       watch.on = false;
       reply = out != nullptr ? out : "";
       watch.on = round == 1;
@@ -124,7 +124,8 @@ struct Addon {
       watch.on = false;
     }
     found = watch.found;
-    if (found != 0) ADD_FAILURE() << action << ": " << found << " freed blocks (" << watch.foundBytes << " bytes) hold the key";
+    if (found != 0)
+      ADD_FAILURE() << action << ": " << found << " freed blocks (" << watch.foundBytes << " bytes) hold the key";
     return reply;
   }
 };
@@ -156,15 +157,13 @@ Json::Value ReplyArgs(const Road& road, const std::string& reply) {
 // message and key kinds, which take other paths to the key. KEY stands for it.
 const std::vector<std::string>& MoreSigning(const std::string& tag) {
   static const std::map<std::string, std::vector<std::string>> kRequests = {
-      {"btc",
-       {R"({"action":"GenTx","addon":"btc","args":{"coin":"ltc","txinfo":{"input":[
+      {"btc", {R"({"action":"GenTx","addon":"btc","args":{"coin":"ltc","txinfo":{"input":[
           {"prehex":"0x4ce18f49ba153a51bcda9bb80d7f978e3de6e81b5fc326f00465464530c052f4","preidx":"0","prevalue":"5000",
            "prespub":"0x76a91450a2f5ed4c7c322161edb0efb700d89649f080d388ac","wallet":{"pri":"0xKEY"}},
           {"prehex":"0x4ce18f49ba153a51bcda9bb80d7f978e3de6e81b5fc326f00465464530c052f4","preidx":"2","prevalue":"5000",
            "prespub":"0x001450a2f5ed4c7c322161edb0efb700d89649f080d3","wallet":{"pri":"0xKEY"}}],
           "output":[{"dest":"LVuDpNCSSj6pQ7t9Pv6d6sUkLKoqDEVUnJ","value":"9000"}]}}})"}},
-      {"eth",
-       {R"({"action":"GenTx","addon":"eth","args":{"txinfo":{"nonce":"0x1","gasprice":"1000","gaslimit":"60000",
+      {"eth", {R"({"action":"GenTx","addon":"eth","args":{"txinfo":{"nonce":"0x1","gasprice":"1000","gaslimit":"60000",
           "to":"0x7e5f4552091a69125d5dfcb7b8c2659029395bdf","value":"0x0","contract":{
           "addr":"0xdac17f958d2ee523a2206206994597c13d831ec7","to":"0x3535353535353535353535353535353535353535",
           "value":"0x0de0b6b3a7640000"},"wallet":{"pri":"0xKEY"}}}})"}},
@@ -178,8 +177,7 @@ const std::vector<std::string>& MoreSigning(const std::string& tag) {
            "value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},
            "description":{"details":"","identity":"","moniker":"m","security_contact":"","website":""},
            "min_self_delegation":"1","value":{"amount":"1","denom":"uatom"}}}]}}})"}},
-      {"amo",
-       {R"({"action":"GenTx","addon":"amo","args":{"txinfo":{"type":"delegate","payload":{
+      {"amo", {R"({"action":"GenTx","addon":"amo","args":{"txinfo":{"type":"delegate","payload":{
           "to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"7"},"fee":"0","last_height":"1",
           "wallet":{"algo":"ED25519","pri":"0xKEY"}}}})"}},
   };
@@ -331,7 +329,8 @@ TEST_P(KeyTextWipe, NoFreedBlockHoldsTheKeyWhenMemoryRunsOut) {
           watch.on = false;
           reached = fnt::FailAt::Reached();
         }
-        if (watch.found != 0 && ++failures <= 3) ADD_FAILURE() << "allocation " << k << " failing: " << watch.found << " freed blocks hold the key";
+        if (watch.found != 0 && ++failures <= 3)
+          ADD_FAILURE() << "allocation " << k << " failing: " << watch.found << " freed blocks hold the key";
         if (!reached) break;
       }
       EXPECT_EQ(failures, 0);

@@ -47,8 +47,7 @@ TEST(AddonOutOfMemory, AWrittenTextIsWholeOrNothing) {
         reached = fnt::FailAt::Reached();
       }
       if (!reached) break;
-      EXPECT_TRUE(threw || text == whole)
-          << "allocation " << k << ": " << text.size() << " bytes of " << whole.size();
+      EXPECT_TRUE(threw || text == whole) << "allocation " << k << ": " << text.size() << " bytes of " << whole.size();
     }
   }
 }

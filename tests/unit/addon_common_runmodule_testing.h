@@ -40,8 +40,8 @@ inline Reply Send(const std::string& request) {
 
 // Loads the add-on from the build's output folder.
 inline void AddModule(const std::string& tag) {
-  const Reply r = Send(R"({"action":"AddModule","args":{"addon":")" + tag + R"(","libpath":")" +
-                       JsonEscape(TV_OUT_DIR) + "\"}}");
+  const Reply r =
+      Send(R"({"action":"AddModule","args":{"addon":")" + tag + R"(","libpath":")" + JsonEscape(TV_OUT_DIR) + "\"}}");
   ASSERT_EQ(r.rc, 0) << tag;
 }
 

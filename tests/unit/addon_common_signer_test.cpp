@@ -75,8 +75,8 @@ TEST(AddonAlgorithm, NamesToIdsAndSizes) {
     const char* name;
     uint32_t algo, pub;
   } cases[] = {
-      {"ED25519", 3, 32}, {"ed25519", 3, 32}, {"Ed25519", 3, 32}, {"P256", 2, 33},       {"p256", 2, 33},
-      {"secp256r1", 2, 33}, {"SECP256K1", 1, 33}, {"", 1, 33},    {"ed25519 ", 1, 33}, {"P-256", 1, 33},
+      {"ED25519", 3, 32},   {"ed25519", 3, 32},   {"Ed25519", 3, 32}, {"P256", 2, 33},     {"p256", 2, 33},
+      {"secp256r1", 2, 33}, {"SECP256K1", 1, 33}, {"", 1, 33},        {"ed25519 ", 1, 33}, {"P-256", 1, 33},
   };
   for (const auto& c : cases) {
     uint32_t algo = 0, pri = 0, pub = 0;
@@ -104,10 +104,10 @@ const std::string kEdPub = "4cb5abf6ad79fbf5abbccafcc269d85cd2651ed4b885b5869f24
 TEST(AddonSigner, KeysFromWallets) {
   const struct {
     std::string wallet;
-    bool amo;            // parsed with the every-name-is-P-256 parser
+    bool amo;  // parsed with the every-name-is-P-256 parser
     int pubRc;
     uint32_t algo;
-    std::string pub;     // hex, or the chain of the failure
+    std::string pub;  // hex, or the chain of the failure
   } cases[] = {
       {R"({"pri":")" + kPri + R"("})", false, 0, 1, kG},
       {R"({"pri":")" + kPri + R"(","algo":"secp256k1"})", false, 0, 1, kG},
@@ -140,8 +140,10 @@ TEST(AddonSigner, KeysFromWallets) {
       // The order n of secp256k1 is no private key.
       {R"({"pri":"0xfffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141"})", false, 1, 1,
        "GetPubFromPri:493[BCMGenPubkeyFromPriKey Error !!]<=GetSignerPub:517[GetPubFromPri Error !!]"},
-      {R"("0x11")", false, 1, 0, "GetSignerPri:450[wallet is invalid(pri) !!]<=GetSignerPub:511[GetSignerPri Error !!]"},
-      {R"({"pri":7})", false, 1, 0, "GetSignerPri:450[wallet is invalid(pri) !!]<=GetSignerPub:511[GetSignerPri Error !!]"},
+      {R"("0x11")", false, 1, 0,
+       "GetSignerPri:450[wallet is invalid(pri) !!]<=GetSignerPub:511[GetSignerPri Error !!]"},
+      {R"({"pri":7})", false, 1, 0,
+       "GetSignerPri:450[wallet is invalid(pri) !!]<=GetSignerPub:511[GetSignerPri Error !!]"},
       {R"([{"pri":")" + kPri + R"("}])", false, 1, 0,
        "GetSignerPri:450[wallet is invalid(pri) !!]<=GetSignerPub:511[GetSignerPri Error !!]"},
   };
@@ -221,8 +223,9 @@ TEST(AddonNetwork, OnlyTestStaysEverythingElseBecomesMain) {
     const char* args;
     const char* network;
   } cases[] = {
-      {R"({"network":"test"})", "test"}, {R"({"network":"TEST"})", "main"}, {R"({"network":"testnet"})", "main"},
-      {R"({})", "main"},                 {R"({"network":null})", "main"},   {R"(null)", "main"},
+      {R"({"network":"test"})", "test"},    {R"({"network":"TEST"})", "main"},
+      {R"({"network":"testnet"})", "main"}, {R"({})", "main"},
+      {R"({"network":null})", "main"},      {R"(null)", "main"},
       {R"({"network":"main"})", "main"},
   };
   for (const auto& c : cases) {

@@ -32,9 +32,8 @@ TEST(AddonEthAddress, PublishedKeysAndRefusals) {
       // 2G, whose Y is odd.
       {"twice the generator", "02c6047f9441ed7d6d3045406e95c07cd85c778e4b8cef3ca7abac09b95c709ee5",
        "0x2b5ad5c4795c026514f8317c7a215e218dccd6cf"},
-      {"uncompressed key", "04" + kGenerator.substr(2) +
-                               "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8",
-       notCompressed},
+      {"uncompressed key",
+       "04" + kGenerator.substr(2) + "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8", notCompressed},
       {"33 bytes starting 04", "04" + kGenerator.substr(2), notCompressed},
       {"32 bytes", kGenerator.substr(2), notCompressed},
       {"no bytes", "", notCompressed},

@@ -78,8 +78,7 @@ TEST(AddonEthEntry, NullArgumentsAndUnparsableRequests) {
 
   Reply r = Call(R"({"action":"GenAddr",)");
   EXPECT_EQ(r.rc, 1);
-  EXPECT_EQ(r.json["error"]["err_msg"].asString(),
-            ErrMsg("RunModule_ETH:676[json parse error({'action':'GenAddr',)]"));
+  EXPECT_EQ(r.json["error"]["err_msg"].asString(), ErrMsg("RunModule_ETH:676[json parse error({'action':'GenAddr',)]"));
 }
 
 TEST(AddonEthEntry, ErrorChainsOfTheActions) {
@@ -104,7 +103,8 @@ TEST(AddonEthEntry, ErrorChainsOfTheActions) {
        "GenTxID_ETH:501[object is not exist(txinfo)]<=RunModule_ETH:720[GetTxID Error]"},
       {"GenTx with only a public key", Request("GenTx", R"({"txinfo":)" + TxInfo(R"({"pub":")" + pub + R"("})") + "}"),
        "GenTx_ETH:539[txinfo.wallet.pri is not exist !!]<=RunModule_ETH:712[GetTx Error]"},
-      {"GenTx without txinfo", Request("GenTx", "{}"), "GenTx_ETH:533[txinfo is not exist !!]<=RunModule_ETH:712[GetTx Error]"},
+      {"GenTx without txinfo", Request("GenTx", "{}"),
+       "GenTx_ETH:533[txinfo is not exist !!]<=RunModule_ETH:712[GetTx Error]"},
       {"GenUnsignedTx with only a private key", Request("GenUnsignedTx", R"({"txinfo":)" + TxInfo(kPriWallet) + "}"),
        "GenUnsignedTx_ETH:575[txinfo is invalid(data) !!]<=RunModule_ETH:696[GenUnsignedTx Error]"},
       {"public key of someone else",
@@ -125,17 +125,14 @@ TEST(AddonEthEntry, ErrorChainsOfTheActions) {
       {"P-256 wallet", Request("GenTx", R"({"txinfo":)" + TxInfo(R"({"algo":"P256","pri":")" + kKey + R"("})") + "}"),
        "GenerateETHSignInfos:343[wallet is invalid !!]<=GenTx_ETH:547[GenerateETHSignInfos Error !!]"
        "<=RunModule_ETH:712[GetTx Error]"},
-      {"unsignedtxinfo not Base64",
-       Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"@@@","signinfos":[]}})"),
+      {"unsignedtxinfo not Base64", Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"@@@","signinfos":[]}})"),
        "GenSignedTx_ETH:620[BCMGenBase64Decode Error]<=RunModule_ETH:704[GenSignedTx Error]"},
       {"unsignedtxinfo not JSON",
        Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"bm90IGpzb24=","signinfos":[]}})"),
        "GenSignedTx_ETH:628[json format error(unsignedtx)]<=RunModule_ETH:704[GenSignedTx Error]"},
-      {"signinfos not an array",
-       Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"e30=","signinfos":{}}})"),
+      {"signinfos not an array", Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"e30=","signinfos":{}}})"),
        "GenSignedTx_ETH:612[txinfo is invalid(data) !!]<=RunModule_ETH:704[GenSignedTx Error]"},
-      {"empty sign infos",
-       Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"e30=","signinfos":[]}})"),
+      {"empty sign infos", Request("GenSignedTx", R"({"txinfo":{"unsignedtxinfo":"e30=","signinfos":[]}})"),
        "GenerateETHUnsignedTx:245[txinfo is invalid(data) !!]<=GenSignedTx_ETH:636[GenerateETHUnsignedTx Error !!]"
        "<=RunModule_ETH:704[GenSignedTx Error]"},
   };
@@ -173,9 +170,10 @@ TEST(AddonEthEntry, RepliesKeepTheArgumentsAndAddTheResult) {
 std::string VOf(const Reply& r) {
   const std::string raw = r.json["rawtx"].asString();
   // 0x, list header f8 xx, then payload of the known example (nonce .. data).
-  const size_t payloadHex = std::string("098504a817c800825208943535353535353535353535353535353535353535880de0b6b3a764000080").size();
+  const size_t payloadHex =
+      std::string("098504a817c800825208943535353535353535353535353535353535353535880de0b6b3a764000080").size();
   return raw.substr(2 + 4 + payloadHex, 2) == "81" ? raw.substr(2 + 4 + payloadHex, 4)
-                                                      : raw.substr(2 + 4 + payloadHex, 2);
+                                                   : raw.substr(2 + 4 + payloadHex, 2);
 }
 
 TEST(AddonEthEntry, CoinTagAndNetworkChooseTheChainId) {
@@ -220,7 +218,8 @@ TEST(AddonEthEntry, TwoStepRoadGivesTheOneStepTransaction) {
         ASSERT_EQ(unsignedReply.rc, 0) << unsignedReply.text;
         Json::Value infos = unsignedReply.json["signinfos"];
         ASSERT_EQ(infos.size(), 1u);
-        EXPECT_EQ(infos[0].getMemberNames(), (std::vector<std::string>{"pubkey", "recovery", "signature", "signaturehash"}));
+        EXPECT_EQ(infos[0].getMemberNames(),
+                  (std::vector<std::string>{"pubkey", "recovery", "signature", "signaturehash"}));
         EXPECT_EQ(infos[0]["pubkey"].asString(), pub);
         // The description travels as Base64 of its compact JSON text.
         const std::string b64 = unsignedReply.json["unsignedtxinfo"].asString();

@@ -89,10 +89,8 @@ std::string Number(tvt::TestRng& rng, int maxBits, bool nonzero) {
 // Big-endian amount bytes, often with zero bytes in front.
 std::string Amount(tvt::TestRng& rng, size_t maxBytes) {
   switch (rng.Below(6)) {
-    case 0:
-      return "0x00";
-    case 1:
-      return "0x000001";
+    case 0: return "0x00";
+    case 1: return "0x000001";
     default: {
       const size_t n = rng.Below(static_cast<uint32_t>(maxBytes)) + 1;
       Bytes b(rng.Below(3), 0);
@@ -199,8 +197,8 @@ uint64_t ReadNumber(const std::string& text) { return StrToUInt64(text); }
 // The library's answers to the cases' oracle lines (a transaction and an
 // address each) and the strict decoder's to their signed transactions;
 // false when a count is off.
-bool AskOracles(const std::string& oracleIn, const std::string& rawList, size_t cases,
-                std::vector<Json::Value>& oracle, std::vector<Json::Value>& decoded) {
+bool AskOracles(const std::string& oracleIn, const std::string& rawList, size_t cases, std::vector<Json::Value>& oracle,
+                std::vector<Json::Value>& decoded) {
   oracle = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
   decoded = Lines(tvt::RunPython(tvt::ReadFile(kOracleDir + "/decode_tx.py"), rawList));
   EXPECT_EQ(oracle.size(), 2 * cases);
@@ -285,12 +283,9 @@ std::string RandomChainId(tvt::TestRng& rng, int i) {
   if (i == 0) return "1";
   if (i == 1) return "4294967295";
   switch (rng.Below(3)) {
-    case 0:
-      return std::to_string(rng.Below(200) + 1);
-    case 1:
-      return std::to_string(rng.Below(0xffffffffu) + 1);
-    default:
-      return std::to_string((rng.Next() & 0xffffff) + 1);
+    case 0: return std::to_string(rng.Below(200) + 1);
+    case 1: return std::to_string(rng.Below(0xffffffffu) + 1);
+    default: return std::to_string((rng.Next() & 0xffffff) + 1);
   }
 }
 
@@ -485,8 +480,7 @@ TEST_F(AddonEthOracle, AddressTextsAreTakenAsTheLibraryTakesThem) {
     ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
     add(texts[i].lower, flipped);
   }
-  const std::vector<Json::Value> verdicts =
-      Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  const std::vector<Json::Value> verdicts = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
   ASSERT_EQ(verdicts.size(), texts.size());
   int accepted = 0, refused = 0;
   for (size_t i = 0; i < texts.size(); ++i) {

@@ -43,10 +43,11 @@ std::string GenTx(const std::string& extra = "") {
 // What the refused members of the transaction actions leave: the Part's own
 // refusals where a member is tested for being text before it is read.
 std::string Fields(const char* handler, uint32_t line, const char* action, uint32_t entryLine) {
-  return std::string("GenerateETHUnsignedTx:245[txinfo is invalid(data) !!]<=GenerateETHSignInfos:350[GenerateETHUnsignedTx "
-                     "Error !!]<=") +
-         handler + ":" + std::to_string(line) + "[GenerateETHSignInfos Error !!]<=RunModule_ETH:" +
-         std::to_string(entryLine) + "[" + action + "]";
+  return std::string(
+             "GenerateETHUnsignedTx:245[txinfo is invalid(data) !!]<=GenerateETHSignInfos:350[GenerateETHUnsignedTx "
+             "Error !!]<=") +
+         handler + ":" + std::to_string(line) +
+         "[GenerateETHSignInfos Error !!]<=RunModule_ETH:" + std::to_string(entryLine) + "[" + action + "]";
 }
 
 TEST(EthRequests, KeysNamedTwiceMakeARequestUnparsable) {
@@ -66,14 +67,13 @@ TEST(EthRequests, KeysNamedTwiceMakeARequestUnparsable) {
             });
 }
 
-TEST(EthRequests, BytesThatAreNotUtf8MakeARequestUnparsable) {
-  reqt::ExpectBrokenUtf8Unparsable(kEth, GenTx());
-}
+TEST(EthRequests, BytesThatAreNotUtf8MakeARequestUnparsable) { reqt::ExpectBrokenUtf8Unparsable(kEth, GenTx()); }
 
 TEST(EthRequests, MembersReadAsTextMustBeText) {
   const std::string pub = Pub();
   reqt::ExpectTextMembersRefused(
-      kEth, R"({"action":"GenAddr","addon":"eth","coin":"eth","args":{"addrinfo":{"pubs":[{"pub":")" + pub + R"("}]}}})",
+      kEth,
+      R"({"action":"GenAddr","addon":"eth","coin":"eth","args":{"addrinfo":{"pubs":[{"pub":")" + pub + R"("}]}}})",
       {
           {"action", ""},
           {"coin", ""},
@@ -95,10 +95,11 @@ TEST(EthRequests, MembersReadAsTextMustBeText) {
   reqt::ExpectTextMembersRefused(kEth, GenTx(), tx);
   // A token transfer whose member is of another type is refused, not sent
   // as a plain transfer.
-  reqt::ExpectTextMembersRefused(kEth, GenTx(kContract),
-                                 {{"args.txinfo.contract.addr", "RunModule_ETH:732[contract.addr is not a JSON string !!]"},
-                                  {"args.txinfo.contract.to", "RunModule_ETH:732[contract.to is not a JSON string !!]"},
-                                  {"args.txinfo.contract.value", "RunModule_ETH:732[contract.value is not a JSON string !!]"}});
+  reqt::ExpectTextMembersRefused(
+      kEth, GenTx(kContract),
+      {{"args.txinfo.contract.addr", "RunModule_ETH:732[contract.addr is not a JSON string !!]"},
+       {"args.txinfo.contract.to", "RunModule_ETH:732[contract.to is not a JSON string !!]"},
+       {"args.txinfo.contract.value", "RunModule_ETH:732[contract.value is not a JSON string !!]"}});
   reqt::ExpectTextMembersRefused(
       kEth,
       R"({"action":"GenUnsignedTx","addon":"eth","args":{"network":"test","txinfo":)" +
@@ -118,9 +119,9 @@ TEST(EthRequests, MembersReadAsTextMustBeText) {
 
 TEST(EthRequests, MembersOfTheSecondStepMustBeText) {
   const std::string pub = Pub();
-  const reqt::Reply first = reqt::Call(
-      kEth, R"({"action":"GenUnsignedTx","addon":"eth","coin":"etc","args":{"txinfo":)" +
-                TxInfo(R"({"pub":")" + pub + R"("})") + "}}");
+  const reqt::Reply first =
+      reqt::Call(kEth, R"({"action":"GenUnsignedTx","addon":"eth","coin":"etc","args":{"txinfo":)" +
+                           TxInfo(R"({"pub":")" + pub + R"("})") + "}}");
   ASSERT_EQ(first.rc, 0) << first.text;
   Json::Value infos = first.json["signinfos"];
   int recovery = 0;
@@ -132,7 +133,8 @@ TEST(EthRequests, MembersOfTheSecondStepMustBeText) {
   request["args"]["network"] = "main";
   request["args"]["txinfo"]["unsignedtxinfo"] = first.json["unsignedtxinfo"];
   request["args"]["txinfo"]["signinfos"] = infos;
-  const std::string refused = "<=GenSignedTx_ETH:645[GenerateETHSignedTx Error !!]<=RunModule_ETH:704[GenSignedTx Error]";
+  const std::string refused =
+      "<=GenSignedTx_ETH:645[GenerateETHSignedTx Error !!]<=RunModule_ETH:704[GenSignedTx Error]";
   const std::string signinfo = "GenerateETHSignedTx:430[jvTxSignInfos[0] is invalid !!]" + refused;
   reqt::ExpectTextMembersRefused(
       kEth, reqt::Compact(request),
@@ -166,7 +168,8 @@ TEST(EthRequests, ThroughTheCore) {
   const std::string tx = TxInfo(R"({"pri":")" + kKey + R"("})");
   std::string reply = send(R"({"action":"GenAddr","action":"GenTx","addon":"eth","args":{"txinfo":)" + tx + "}}", rc);
   EXPECT_EQ(rc, 1196);
-  EXPECT_EQ(reply.rfind(R"({"action":"json_parse","result":"fail","return":{"json":"{'action':'GenAddr','action':'GenTx',)", 0),
+  EXPECT_EQ(reply.rfind(
+                R"({"action":"json_parse","result":"fail","return":{"json":"{'action':'GenAddr','action':'GenTx',)", 0),
             0u)
       << reply;
 
@@ -177,8 +180,9 @@ TEST(EthRequests, ThroughTheCore) {
   const Json::Value envelope = tvt::ParseJson(reply);
   EXPECT_EQ(envelope["action"].asString(), "GenTx");
   EXPECT_EQ(envelope["result"].asString(), "fail");
-  EXPECT_NE(envelope["return"]["error"]["err_msg"].asString().find("Addon(RunModule_ETH:732[value is not a JSON string !!])"),
-            std::string::npos)
+  EXPECT_NE(
+      envelope["return"]["error"]["err_msg"].asString().find("Addon(RunModule_ETH:732[value is not a JSON string !!])"),
+      std::string::npos)
       << reply;
   EXPECT_FALSE(envelope["return"].isMember("rawtx"));
 }

@@ -62,9 +62,16 @@ TEST(AddonEthRlp, IntegersAreMinimalBigEndian) {
     uint64_t value;
     const char* want;
   } cases[] = {
-      {0, "80"},         {1, "01"},          {127, "7f"},          {128, "8180"},
-      {255, "81ff"},     {256, "820100"},    {0x3d, "3d"},         {1024, "820400"},
-      {0xffffffffffffffffull, "88ffffffffffffffff"},              {0x0100000000000000ull, "880100000000000000"},
+      {0, "80"},
+      {1, "01"},
+      {127, "7f"},
+      {128, "8180"},
+      {255, "81ff"},
+      {256, "820100"},
+      {0x3d, "3d"},
+      {1024, "820400"},
+      {0xffffffffffffffffull, "88ffffffffffffffff"},
+      {0x0100000000000000ull, "880100000000000000"},
   };
   for (const Case& c : cases) {
     Bytes out = {0xee};  // appended after what is there
@@ -75,7 +82,7 @@ TEST(AddonEthRlp, IntegersAreMinimalBigEndian) {
   struct BytesCase {
     const char* in;
     const char* want;
-  } bytesCases[] = {{"", "80"}, {"00", "80"}, {"0000", "80"}, {"0001", "01"},
+  } bytesCases[] = {{"", "80"},         {"00", "80"}, {"0000", "80"},      {"0001", "01"},
                     {"000080", "8180"}, {"7f", "7f"}, {"00ff00", "82ff00"}};
   for (const BytesCase& c : bytesCases) {
     Bytes out;
@@ -173,10 +180,10 @@ Item RandomTree(tvt::TestRng& rng, int depth) {
 
 // A list whose payload is exactly `payload` bytes: one string filling it.
 Item ListWithPayload(size_t payload, tvt::TestRng& rng) {
-  size_t n = payload - 1;                 // 1-byte prefix up to 55
-  if (payload > 56) n = payload - 2;      // b8 xx
-  if (payload > 257) n = payload - 3;     // b9 xx xx
-  if (payload > 65538) n = payload - 4;   // ba xx xx xx
+  size_t n = payload - 1;                // 1-byte prefix up to 55
+  if (payload > 56) n = payload - 2;     // b8 xx
+  if (payload > 257) n = payload - 3;    // b9 xx xx
+  if (payload > 65538) n = payload - 4;  // ba xx xx xx
   Item s;
   s.str = rng.RandBytes(n);
   if (n == 1) s.str[0] |= 0x80;

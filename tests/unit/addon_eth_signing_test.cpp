@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "eth/signing.h"
 #include "eth/transaction.h"
+#include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 #include "tv_test.h"
 
@@ -28,7 +28,8 @@ const std::string kEip155Raw =
 Json::Value Tx(const std::string& nonce = "9") {
   return tvt::ParseJson(R"({"nonce":")" + nonce + R"(","gasprice":"20000000000","gaslimit":"21000",
       "to":"0x3535353535353535353535353535353535353535","value":"0x0de0b6b3a7640000",
-      "wallet":{"pri":"0x)" + kKey + R"("}})");
+      "wallet":{"pri":"0x)" +
+                        kKey + R"("}})");
 }
 
 struct Signed {
@@ -141,8 +142,18 @@ TEST(AddonEthSigning, RecoveryIdIsTheOneThatRecoversTheKey) {
   struct Text {
     const char* text;
     int value;  // -1: no id
-  } texts[] = {{"0", 0},   {"", 0},   {"00", 0},  {"1", 1},   {"0x1", 1}, {"01", 1},
-               {"2", -1},  {"7", -1}, {"-1", -1}, {"1a", -1}, {"0x", -1}, {"4294967297", -1},
+  } texts[] = {{"0", 0},
+               {"", 0},
+               {"00", 0},
+               {"1", 1},
+               {"0x1", 1},
+               {"01", 1},
+               {"2", -1},
+               {"7", -1},
+               {"-1", -1},
+               {"1a", -1},
+               {"0x", -1},
+               {"4294967297", -1},
                {"99999999999999999999", -1}};
   bool seen[2] = {false, false};
   for (int nonce = 9; nonce < 60 && !(seen[0] && seen[1]); ++nonce) {
@@ -216,8 +227,9 @@ TEST(AddonEthSigning, ShortROrSLosesItsLeadingZero) {
       while (value[skip] == 0) ++skip;
       const Bytes want(value.begin() + static_cast<long>(skip), value.end());
       EXPECT_EQ(raw[at], 0x80 + want.size()) << nonce;
-      EXPECT_EQ(Hex(Bytes(raw.begin() + static_cast<long>(at + 1), raw.begin() + static_cast<long>(at + 1 + want.size()))),
-                Hex(want));
+      EXPECT_EQ(
+          Hex(Bytes(raw.begin() + static_cast<long>(at + 1), raw.begin() + static_cast<long>(at + 1 + want.size()))),
+          Hex(want));
       at += 1 + want.size();
     };
     item(r);

@@ -101,7 +101,8 @@ Json::Value SecondStep(const Json::Value& txinfo, const std::string& coin = "", 
   EXPECT_EQ(u.rc, 0) << u.text;
   Json::Value infos = u.ret()["signinfos"];
   std::string recovery;
-  infos[0]["signature"] = etht::SignatureForm(infos[0]["signaturehash"].asString(), Example()["pri"].asString(), 0, recovery);
+  infos[0]["signature"] =
+      etht::SignatureForm(infos[0]["signaturehash"].asString(), Example()["pri"].asString(), 0, recovery);
   infos[0]["recovery"] = recovery;
   Json::Value args;
   args["network"] = network;
@@ -345,7 +346,7 @@ TEST_F(EthStrictReading, ChainIdOnEveryRoad) {
   struct Case {
     std::string coin, network, chainid;
   } cases[] = {
-      {"", "main", "1"},    {"", "test", "5"},           {"eth", "main", "61"},  {"", "main", "1337"},
+      {"", "main", "1"},          {"", "test", "5"},     {"eth", "main", "61"}, {"", "main", "1337"},
       {"", "main", "4294967295"}, {"etc", "main", "61"}, {"etc", "test", "62"}, {"ETC", "test", "1"},
   };
   for (const Case& c : cases) {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "text/text.h"
 #include "common/error_chain.h"
 #include "eth/transaction.h"
+#include "text/text.h"
 #include "tolvaris/bcm_core.h"
 #include "tv_test.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 using tvt::Hex;
 using tvt::Unhex;
-
 
 const std::string k11 = "0x1111111111111111111111111111111111111111";
 const std::string k22 = "0x2222222222222222222222222222222222222222";
@@ -45,7 +44,7 @@ std::string Payload(const Json::Value& tx) {
   return Hex(payload);
 }
 
-const std::string kHead = "098504a817c800825208";        // nonce 9, gas price, gas limit
+const std::string kHead = "098504a817c800825208";  // nonce 9, gas price, gas limit
 const std::string kTo = "943535353535353535353535353535353535353535";
 const std::string kOneEther = "880de0b6b3a7640000";
 
@@ -75,7 +74,8 @@ TEST(AddonEthTransaction, FieldsEncodeAsTheChainReadsThem) {
       {"ERC-20 transfer", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0x01"}})",
        kHead + "94" + k11.substr(2) + "80" + "b844a9059cbb" + std::string(24, '0') + k22.substr(2) +
            std::string(62, '0') + "01"},
-      {"ERC-20 amount with leading zeros", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0x0001"}})",
+      {"ERC-20 amount with leading zeros",
+       R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0x0001"}})",
        kHead + "94" + k11.substr(2) + "80" + "b844a9059cbb" + std::string(24, '0') + k22.substr(2) +
            std::string(62, '0') + "01"},
       {"ERC-20 ignores the top-level to and value",
@@ -129,9 +129,11 @@ TEST(AddonEthTransaction, RefusalsNameTheField) {
       {"value 0X10", R"({"value":"0X10"})", F + "265[txinfo[value] is not 0x hex text !!]"},
       {"twenty letters as to", R"({"to":"abcdefghijklmnopqrst"})", F + "265[txinfo[to] is not 0x hex text !!]"},
       {"to without 0x", R"({"to":")" + k11.substr(2) + R"("})", F + "265[txinfo[to] is not 0x hex text !!]"},
-      {"token address of letters", R"({"contract":{"addr":"abcdefghijklmnopqrst","to":")" + k22 + R"(","value":"0x01"}})",
+      {"token address of letters",
+       R"({"contract":{"addr":"abcdefghijklmnopqrst","to":")" + k22 + R"(","value":"0x01"}})",
        F + "265[txinfo[contract.addr] is not 0x hex text !!]"},
-      {"token recipient of letters", R"({"contract":{"addr":")" + k11 + R"(","to":"abcdefghijklmnopqrst","value":"0x01"}})",
+      {"token recipient of letters",
+       R"({"contract":{"addr":")" + k11 + R"(","to":"abcdefghijklmnopqrst","value":"0x01"}})",
        F + "265[txinfo[contract.to] is not 0x hex text !!]"},
       {"decimal token amount", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"1"}})",
        F + "265[txinfo[contract.value] is not 0x hex text !!]"},
@@ -146,11 +148,11 @@ TEST(AddonEthTransaction, RefusalsNameTheField) {
        F + "276[txinfo[contract.addr] is not 20 bytes !!]"},
       {"21-byte token address", R"({"contract":{"addr":")" + k11 + R"(11","to":")" + k22 + R"(","value":"0x01"}})",
        F + "276[txinfo[contract.addr] is not 20 bytes !!]"},
-      {"19-byte token recipient", R"({"contract":{"addr":")" + k11 + R"(","to":"0x)" + std::string(38, '2') +
-                                      R"(","value":"0x01"}})",
+      {"19-byte token recipient",
+       R"({"contract":{"addr":")" + k11 + R"(","to":"0x)" + std::string(38, '2') + R"(","value":"0x01"}})",
        F + "278[txinfo[contract.to] is not 20 bytes !!]"},
-      {"token amount over 32 bytes", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0x)" +
-                                         std::string(66, '1') + R"("}})",
+      {"token amount over 32 bytes",
+       R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0x)" + std::string(66, '1') + R"("}})",
        F + "280[txinfo[contract.value] is over 32 bytes !!]"},
       {"token amount not hex", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"(","value":"0xq"}})",
        F + "265[txinfo[contract.value] is not 0x hex text !!]"},
@@ -160,20 +162,20 @@ TEST(AddonEthTransaction, RefusalsNameTheField) {
        F + "292[txinfo[to] has an odd number of hex digits !!]"},
       {"41-digit to", R"({"to":"0x)" + std::string(41, '3') + R"("})",
        F + "292[txinfo[to] has an odd number of hex digits !!]"},
-      {"39-digit token address", R"({"contract":{"addr":")" + k11.substr(0, 41) + R"(","to":")" + k22 +
-                                     R"(","value":"0x01"}})",
+      {"39-digit token address",
+       R"({"contract":{"addr":")" + k11.substr(0, 41) + R"(","to":")" + k22 + R"(","value":"0x01"}})",
        F + "272[txinfo[contract.addr] has an odd number of hex digits !!]"},
-      {"39-digit token recipient", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22.substr(0, 41) +
-                                       R"(","value":"0x01"}})",
+      {"39-digit token recipient",
+       R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22.substr(0, 41) + R"(","value":"0x01"}})",
        F + "277[txinfo[contract.to] has an odd number of hex digits !!]"},
       // Mixed case must be the checksum form (this one's last letter is small).
       {"to with a broken checksum", R"({"to":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF"})",
        F + "294[txinfo[to] is not a valid checksummed address !!]"},
-      {"token address with a broken checksum", R"({"contract":{"addr":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF","to":")" +
-                                                   k22 + R"(","value":"0x01"}})",
+      {"token address with a broken checksum",
+       R"({"contract":{"addr":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF","to":")" + k22 + R"(","value":"0x01"}})",
        F + "274[txinfo[contract.addr] is not a valid checksummed address !!]"},
-      {"token recipient with a broken checksum", R"({"contract":{"addr":")" + k11 +
-                                                     R"(","to":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF","value":"0x01"}})",
+      {"token recipient with a broken checksum",
+       R"({"contract":{"addr":")" + k11 + R"(","to":"0x7E5F4552091A69125d5DfCb7b8C2659029395BdF","value":"0x01"}})",
        F + "279[txinfo[contract.to] is not a valid checksummed address !!]"},
       // A contract present is a token transfer, whole, never a coin transfer.
       {"contract without value", R"({"contract":{"addr":")" + k11 + R"(","to":")" + k22 + R"("}})",
@@ -203,8 +205,8 @@ TEST(AddonEthTransaction, ChainIdOfEachCoinTag) {
   struct Case {
     const char *coin, *network;
     uint64_t want;
-  } cases[] = {{"eth", "main", 0}, {"eth", "test", 0}, {"etc", "main", 61}, {"etc", "test", 62},
-               {"etc", "TEST", 61}, {"etc", "", 61}, {"ETC", "test", 0}, {"", "main", 0}, {"btc", "test", 0}};
+  } cases[] = {{"eth", "main", 0}, {"eth", "test", 0}, {"etc", "main", 61}, {"etc", "test", 62}, {"etc", "TEST", 61},
+               {"etc", "", 61},    {"ETC", "test", 0}, {"", "main", 0},     {"btc", "test", 0}};
   for (const Case& c : cases) EXPECT_EQ(EthChainId(c.coin, c.network), c.want) << c.coin << "/" << c.network;
 }
 
@@ -239,8 +241,8 @@ TEST(AddonEthTransaction, ChainIdOfTheDescription) {
     if (!c.chainid.empty()) tx["chainid"] = tvt::ParseJson(c.chainid);
     ResetErrTrail();
     uint64_t chainId = 12345;
-    const std::string got = GenerateETHChainId(tx, c.coin, c.network, chainId) == 0 ? std::to_string(chainId)
-                                                                                   : "!" + GetErrTrail();
+    const std::string got =
+        GenerateETHChainId(tx, c.coin, c.network, chainId) == 0 ? std::to_string(chainId) : "!" + GetErrTrail();
     EXPECT_EQ(got, c.want) << c.coin << "/" << c.network << " " << c.chainid;
   }
   // Another JSON type is refused by name, not read as absent.

@@ -155,10 +155,10 @@ inline void ExpectTextMembersRefused(const Addon& addon, const std::string& requ
   const Json::Value wrong[] = {5, true, list, object};
   for (const TextMember& m : members) {
     const std::string key = m.path.substr(m.path.rfind('.') + 1);
-    const std::string expected =
-        !m.chain.empty() ? m.chain
-                         : std::string(addon.name) + ":" + std::to_string(addon.exceptionLine) + "[" + key +
-                               " is not a JSON string !!]";
+    const std::string expected = !m.chain.empty()
+                                     ? m.chain
+                                     : std::string(addon.name) + ":" + std::to_string(addon.exceptionLine) + "[" + key +
+                                           " is not a JSON string !!]";
     for (const Json::Value& value : wrong) {
       Json::Value changed = base;
       At(changed, m.path) = value;

@@ -78,7 +78,8 @@ std::vector<std::string> ExpectedReport(const std::string& name) {
     lines.push_back(std::string("GenBase58CheckEncode [") + kTestBytes + "] => [" + kExpectedBase58Check + "]");
     lines.push_back(std::string("GenBase58CheckDecode [") + kExpectedBase58Check + "] => [" + kTestBytes + "]");
   } else if (name == "BCMGenHashMessage") {
-    for (const char* md : kExpectedDigests) lines.push_back(std::string("GenHashMessage [][") + kTestBytes + "] => [" + md + "]");
+    for (const char* md : kExpectedDigests)
+      lines.push_back(std::string("GenHashMessage [][") + kTestBytes + "] => [" + md + "]");
   } else if (name == "BCMGenMnemonic") {
     lines.push_back(std::string("GenMnemonic [") + kMnemonicEntropy + "] => [" + kExpectedMnemonic + "]");
   } else if (name == "BCMGenSignature") {
@@ -89,7 +90,9 @@ std::vector<std::string> ExpectedReport(const std::string& name) {
         lines.push_back(buf);
       }
     for (const auto& v : Ed25519TestVectors)
-      if (v[0][0] != '\0') lines.push_back(std::string("GenSignature_ED [") + v[0] + "][" + v[2] + "][" + v[3] + "][" + v[4] + "] => [" + v[5] + "]");
+      if (v[0][0] != '\0')
+        lines.push_back(std::string("GenSignature_ED [") + v[0] + "][" + v[2] + "][" + v[3] + "][" + v[4] + "] => [" +
+                        v[5] + "]");
   } else if (name == "BCMVerifySignature") {
     for (const auto& v : ECDSATestVectors)
       if (v[1][0] != '\0' && Runs(v)) {
@@ -99,7 +102,8 @@ std::vector<std::string> ExpectedReport(const std::string& name) {
       }
     for (const auto& v : Ed25519TestVectors)
       if (v[0][0] != '\0')
-        lines.push_back(std::string("VerifySignature_ED [") + v[1] + "][" + v[5] + "][" + v[2] + "][" + v[4] + "][" + v[3] + "] => success");
+        lines.push_back(std::string("VerifySignature_ED [") + v[1] + "][" + v[5] + "][" + v[2] + "][" + v[4] + "][" +
+                        v[3] + "] => success");
   }
   return lines;
 }
@@ -108,7 +112,7 @@ TEST(SampleReport, EverySelfTestPrintsItsLines) {
   const struct {
     const char* name;
     size_t lines;
-  } tests[] = {{"BCMGenEntropy", 1},  {"BCMGenBase64", 2},     {"BCMGenBase58", 2},      {"BCMGenHashMessage", 4},
+  } tests[] = {{"BCMGenEntropy", 1},  {"BCMGenBase64", 2},     {"BCMGenBase58", 2},       {"BCMGenHashMessage", 4},
                {"BCMGenMnemonic", 1}, {"BCMGenSignature", 22}, {"BCMVerifySignature", 22}};
   for (const auto& t : tests) {
     const Outcome r = RunSelfTest(t.name);
@@ -137,10 +141,14 @@ TEST(SampleReport, ASpoiledExportFailsItsSelfTest) {
     const char* name;
     size_t linesBefore;
   } cases[] = {
-      {"BCMGenEntropy", "BCMGenEntropy", 0},        {"BCMGenHashMessage", "BCMGenHashMessage", 0},
-      {"BCMGenBase64", "BCMGenBase64", 0},          {"BCMGenBase58", "BCMGenBase58", 0},
-      {"BCMGenMnemonic", "BCMGenMnemonic", 0},      {"BCMGenSignature", "BCMGenSignature", 0},
-      {"BCMGenSignature_ED", "BCMGenSignature", 12}, {"BCMVerifySignature", "BCMVerifySignature", 0},
+      {"BCMGenEntropy", "BCMGenEntropy", 0},
+      {"BCMGenHashMessage", "BCMGenHashMessage", 0},
+      {"BCMGenBase64", "BCMGenBase64", 0},
+      {"BCMGenBase58", "BCMGenBase58", 0},
+      {"BCMGenMnemonic", "BCMGenMnemonic", 0},
+      {"BCMGenSignature", "BCMGenSignature", 0},
+      {"BCMGenSignature_ED", "BCMGenSignature", 12},
+      {"BCMVerifySignature", "BCMVerifySignature", 0},
       {"BCMVerifySignature_ED", "BCMVerifySignature", 12},
   };
   for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "tolvaris/bcm_aes.h"
 #include "tv_test.h"
@@ -63,11 +63,11 @@ Call Do(Fn fn, const Args& a, int capacity) {
   return Run(capacity, [&](unsigned char* out, int* len) {
     switch (fn) {
       case Fn::kEnc:
-        return BCMGenAESEncrypt(a.In(), U(a.in.size()), a.key.data(), U(a.key.size()), a.Iv(), I(a.iv.size()),
-                                a.mode, a.pad, out, len);
+        return BCMGenAESEncrypt(a.In(), U(a.in.size()), a.key.data(), U(a.key.size()), a.Iv(), I(a.iv.size()), a.mode,
+                                a.pad, out, len);
       case Fn::kDec:
-        return BCMGenAESDecrypt(a.In(), U(a.in.size()), a.key.data(), U(a.key.size()), a.Iv(), I(a.iv.size()),
-                                a.mode, a.pad, out, len);
+        return BCMGenAESDecrypt(a.In(), U(a.in.size()), a.key.data(), U(a.key.size()), a.Iv(), I(a.iv.size()), a.mode,
+                                a.pad, out, len);
       case Fn::kEncAuth:
         return BCMGenAESEncryptAuth(a.In(), U(a.in.size()), a.key.data(), U(a.key.size()), a.Iv(), I(a.iv.size()),
                                     a.mode, a.Aad(), U(a.aad.size()), a.tag, out, len);
@@ -234,8 +234,8 @@ TEST(AesExports, PublishedExamplesForEveryPlainMode) {
     std::string key, iv, plain, cipher;
   };
   const Case cases[] = {
-      {1, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "",
-       "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
+      {1, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "", "00112233445566778899aabbccddeeff",
+       "8ea2b7ca516745bfeafc49904b496089"},
       {1, k128, "", p,
        "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf43b1cd7f598ece23881b00e3ed0306887b0c785e27e8"
        "ad3f8223207104725dd4"},
@@ -300,8 +300,7 @@ TEST(AesExports, CcmExampleWithTheLongAadForm) {
   c.tag = 14;
   const Call e = Do(Fn::kEncAuth, c, 46);
   ASSERT_EQ(e.rc, 0);
-  EXPECT_EQ(Hex(e.out),
-            "69915dad1e84c6376a68c2967e4dab615ae0fd1faec44cc484828529463ccf72b4ac6bec93e8598e7f0dadbcea5b");
+  EXPECT_EQ(Hex(e.out), "69915dad1e84c6376a68c2967e4dab615ae0fd1faec44cc484828529463ccf72b4ac6bec93e8598e7f0dadbcea5b");
   Args d = c;
   d.in = e.out;
   const Call p = Do(Fn::kDecAuth, d, 46);
@@ -371,8 +370,8 @@ TEST(AesExports, PlainRoundTripsForEveryMode) {
 
 TEST(AesExports, RandomArgumentsNeverOverrunAndGiveKnownCodes) {
   tvt::TestRng rng(9);
-  const std::set<int> known = {0,   664, 670, 676, 682, 688, 701, 707, 731, 737, 743, 749, 755, 768, 774, 799,
-                               805, 811, 818, 831, 839, 863, 869, 875, 882, 895, 903};
+  const std::set<int> known = {0,   664, 670, 676, 682, 688, 701, 707, 731, 737, 743, 749, 755, 768,
+                               774, 799, 805, 811, 818, 831, 839, 863, 869, 875, 882, 895, 903};
   const Bytes key = rng.RandBytes(32), iv = rng.RandBytes(20), aad = rng.RandBytes(8);
   for (int iter = 0; iter < 4000; ++iter) {
     Args a;

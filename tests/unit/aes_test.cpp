@@ -32,8 +32,8 @@ const Fips197Case kFips197[] = {
      "00112233445566778899aabbccddeeff", "8ea2b7ca516745bfeafc49904b496089"},
     {&NXVT_AES128_DESC, 10, "2b7e151628aed2a6abf7158809cf4f3c", "b6630ca6", "3243f6a8885a308d313198a2e0370734",
      "3925841d02dc09fbdc118597196a0b32"},
-    {&NXVT_AES256_DESC, 14, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", "706c631e",
-     nullptr, nullptr},
+    {&NXVT_AES256_DESC, 14, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", "706c631e", nullptr,
+     nullptr},
 };
 
 // InvMixColumns of one 4-byte column, written out from the matrix.
@@ -67,34 +67,34 @@ TEST(Aes, DescriptorsMatchTheCipherSizes) {
 
 TEST(Aes, Fips197ExamplesAndScheduleLayoutOnEveryPath) {
   cput::OnEveryAesPath([] {
-  for (const auto& tc : kFips197) {
-    SCOPED_TRACE(tc.key);
-    const Bytes key = Unhex(tc.key);
-    Bytes schedule(tc.desc->scheduleSize, 0xAA);
-    tc.desc->setKey(schedule.data(), key.data(), static_cast<uint32_t>(key.size()));
+    for (const auto& tc : kFips197) {
+      SCOPED_TRACE(tc.key);
+      const Bytes key = Unhex(tc.key);
+      Bytes schedule(tc.desc->scheduleSize, 0xAA);
+      tc.desc->setKey(schedule.data(), key.data(), static_cast<uint32_t>(key.size()));
 
-    const size_t half = 16 * (tc.rounds + 1);
-    ASSERT_EQ(2 * half, schedule.size());
-    EXPECT_EQ(Hex(schedule.data(), key.size()), tc.key);
-    if (tc.lastWord) {
-      EXPECT_EQ(Hex(schedule.data() + half - 4, 4), tc.lastWord);
-    }
-    // Second half: round keys 0 and Nr as they are, the others through InvMixColumns.
-    EXPECT_EQ(Hex(schedule.data() + half, 16), Hex(schedule.data(), 16));
-    EXPECT_EQ(Hex(schedule.data() + 2 * half - 16, 16), Hex(schedule.data() + half - 16, 16));
-    for (int w = 4; w < 4 * tc.rounds; ++w) {
-      unsigned char expect[4];
-      InvMixColumn(schedule.data() + 4 * w, expect);
-      EXPECT_EQ(Hex(schedule.data() + half + 4 * w, 4), Hex(expect, 4)) << "word " << w;
-    }
+      const size_t half = 16 * (tc.rounds + 1);
+      ASSERT_EQ(2 * half, schedule.size());
+      EXPECT_EQ(Hex(schedule.data(), key.size()), tc.key);
+      if (tc.lastWord) {
+        EXPECT_EQ(Hex(schedule.data() + half - 4, 4), tc.lastWord);
+      }
+      // Second half: round keys 0 and Nr as they are, the others through InvMixColumns.
+      EXPECT_EQ(Hex(schedule.data() + half, 16), Hex(schedule.data(), 16));
+      EXPECT_EQ(Hex(schedule.data() + 2 * half - 16, 16), Hex(schedule.data() + half - 16, 16));
+      for (int w = 4; w < 4 * tc.rounds; ++w) {
+        unsigned char expect[4];
+        InvMixColumn(schedule.data() + 4 * w, expect);
+        EXPECT_EQ(Hex(schedule.data() + half + 4 * w, 4), Hex(expect, 4)) << "word " << w;
+      }
 
-    if (!tc.plain) continue;
-    Bytes block = Unhex(tc.plain);
-    tc.desc->encryptBlock(block.data(), schedule.data());
-    EXPECT_EQ(Hex(block), tc.cipher);
-    tc.desc->decryptBlock(block.data(), schedule.data());
-    EXPECT_EQ(Hex(block), tc.plain);
-  }
+      if (!tc.plain) continue;
+      Bytes block = Unhex(tc.plain);
+      tc.desc->encryptBlock(block.data(), schedule.data());
+      EXPECT_EQ(Hex(block), tc.cipher);
+      tc.desc->decryptBlock(block.data(), schedule.data());
+      EXPECT_EQ(Hex(block), tc.plain);
+    }
   });
 }
 

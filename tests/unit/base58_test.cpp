@@ -155,9 +155,8 @@ TEST(Base58, ZeroBytesAreZeroCharacters) {
     static const unsigned char kNone = 0;
     char text[16];
     uint32_t len = sizeof text;
-    ASSERT_EQ(EncodeBase58(kBase58Bitcoin, in.empty() ? &kNone : in.data(), static_cast<int32_t>(in.size()), text,
-                           &len),
-              0);
+    ASSERT_EQ(
+        EncodeBase58(kBase58Bitcoin, in.empty() ? &kNone : in.data(), static_cast<int32_t>(in.size()), text, &len), 0);
     EXPECT_EQ(std::string(text, len), c.text) << c.hex;
     unsigned char out[16];
     len = sizeof out;

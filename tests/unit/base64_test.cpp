@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "trail/trail.h"
 #include "crypto/codec/base32.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -45,8 +45,13 @@ Bytes Decode64(const std::string& text, int* rc) {
 }
 
 TEST(Base64, Rfc4648Vectors) {
-  const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                              {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const char* vectors[][2] = {{"", ""},
+                              {"f", "Zg=="},
+                              {"fo", "Zm8="},
+                              {"foo", "Zm9v"},
+                              {"foob", "Zm9vYg=="},
+                              {"fooba", "Zm9vYmE="},
+                              {"foobar", "Zm9vYmFy"}};
   for (const auto& v : vectors) {
     EXPECT_EQ(Encode64(tvt::FromText(v[0])), v[1]);
     if (v[0][0] == '\0') continue;  // the empty text is refused by the decoder
@@ -68,12 +73,12 @@ TEST(Base64, DecodingRules) {
       {"Zm9v\nYmFy\n", 0, "666f6f626172"},
       {"Zm9v   \r\nYmFy  ", 0, "666f6f626172"},
       {"Zm9v  \nYg==   ", 0, "666f6f62"},
-      {"Zm9v Ym Fy", 159, ""},   // blank inside a line
-      {"Zm9v\tYmFy", 159, ""},   // TAB
-      {"Zm9v\rYmFy", 159, ""},   // CR without LF
+      {"Zm9v Ym Fy", 159, ""},  // blank inside a line
+      {"Zm9v\tYmFy", 159, ""},  // TAB
+      {"Zm9v\rYmFy", 159, ""},  // CR without LF
       {"Zm9v   \rYmFy", 159, ""},
-      {"Zg===", 159, ""},        // a third "="
-      {"Zg=a", 159, ""},         // data after "="
+      {"Zg===", 159, ""},  // a third "="
+      {"Zg=a", 159, ""},   // data after "="
       {"Zg==\nZg==", 159, ""},
       {"Zm9v*", 159, ""},
       {"Zm9v\xc3\xa9", 159, ""},  // codes of 128 and more

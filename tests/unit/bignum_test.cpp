@@ -10,9 +10,9 @@
 #include "bignum_testing.h"
 #include "tv_test.h"
 
+using bnt::Check;
 using bnt::HexOf;
 using bnt::Make;
-using bnt::Check;
 using bnt::Pending;
 
 namespace {
@@ -37,10 +37,9 @@ const char* kPyArith =
     "        try: res = H(pow(v[0], -1, v[1])) if v[1] > 1 else '-'\n"
     "        except ValueError: res = '-'\n";
 
-
 std::string Desc(const std::string& op, const NXVT_BN& a, const NXVT_BN& b, int alias) {
-  return op + " a(count " + std::to_string(a.count) + ")=" + HexOf(a) + " b(count " +
-         std::to_string(b.count) + ")=" + HexOf(b) + " alias " + std::to_string(alias);
+  return op + " a(count " + std::to_string(a.count) + ")=" + HexOf(a) + " b(count " + std::to_string(b.count) +
+         ")=" + HexOf(b) + " alias " + std::to_string(alias);
 }
 
 // Applies a binary operation with the result in a fresh record, in a, in b,
@@ -107,9 +106,9 @@ TEST(Bignum, ConversionEdgeCases) {
     uint32_t count;
   };
   const HexCase hexCases[] = {
-      {"", 0, "0", 0},           {"0", 0, "0", 0},         {"0x10", -1, "0", 0},
-      {"12 3", -1, "0", 0},      {"-1", -1, "0", 0},       {"123456789", 0, "123456789", 2},
-      {"00000001", 0, "1", 1},   {"AbCdEf", 0, "abcdef", 1}, {"000000000", 0, "0", 2},
+      {"", 0, "0", 0},         {"0", 0, "0", 0},           {"0x10", -1, "0", 0},
+      {"12 3", -1, "0", 0},    {"-1", -1, "0", 0},         {"123456789", 0, "123456789", 2},
+      {"00000001", 0, "1", 1}, {"AbCdEf", 0, "abcdef", 1}, {"000000000", 0, "0", 2},
   };
   for (const HexCase& c : hexCases) {
     NXVT_BN h = Make("ffff");
@@ -194,8 +193,7 @@ TEST(Bignum, ArithmeticMatchesPython) {
           const NXVT_BN& res = alias == 0 ? r : (alias == 2 ? b : a);
           std::string what = Desc("add", a0, bEff, alias);
           if (rc == 0) {
-            EXPECT_TRUE(res.count == maxCount || (res.count == maxCount + 1 && res.words[maxCount] == 1))
-                << what;
+            EXPECT_TRUE(res.count == maxCount || (res.count == maxCount + 1 && res.words[maxCount] == 1)) << what;
           }
           ask("add " + ha + " " + hb, what, rc == 0 ? HexOf(res) : "overflow");
         }
@@ -344,9 +342,8 @@ TEST(Bignum, SpecificResults) {
     int32_t rc;
     const char* inv;
   };
-  const InvCase inv[] = {{"3", "7", 0, "5"}, {"2", "4", -1, ""}, {"0", "7", -1, ""},
-                         {"5", "1", -1, ""}, {"a", "7", 0, "5"}, {"7", "7", -1, ""},
-                         {"1", "2", 0, "1"}, {"6", "9", -1, ""}};
+  const InvCase inv[] = {{"3", "7", 0, "5"}, {"2", "4", -1, ""}, {"0", "7", -1, ""}, {"5", "1", -1, ""},
+                         {"a", "7", 0, "5"}, {"7", "7", -1, ""}, {"1", "2", 0, "1"}, {"6", "9", -1, ""}};
   for (const InvCase& c : inv) {
     NXVT_BN x = Make(c.a), mm = Make(c.m), out = Make("77");
     EXPECT_EQ(NXVT_BN_ModInv(&out, &x, &mm), c.rc) << c.a << " mod " << c.m;
@@ -429,9 +426,9 @@ TEST(Bignum, DivModLeavesTheDivisorAlone) {
   NXVT_BN a = Make("123456789abcdef0fedcba98765432100123456789abcdef");
   std::string before = HexOf(a);
   ASSERT_EQ(NXVT_BN_DivMod(&a.count, a.words, 3, kDivisor), 0);
-  std::string want = tvt::RunPython(
-      "import sys\na,m=sys.stdin.read().split()\nprint(format(int(a,16)%int(m,16),'x'))\n",
-      before + " 1234" + "9abcdef012345678");
+  std::string want =
+      tvt::RunPython("import sys\na,m=sys.stdin.read().split()\nprint(format(int(a,16)%int(m,16),'x'))\n",
+                     before + " 1234" + "9abcdef012345678");
   EXPECT_EQ(HexOf(a) + "\n", want);
 
   // Divisor and dividend the same words: the remainder is zero.
@@ -460,9 +457,9 @@ TEST(Bignum, DivModLeavesTheDivisorAlone) {
   NXVT_BN m = Make("1000000000000000000000003");
   ASSERT_EQ(NXVT_BN_Mod(&g.bn, &m), 0);
   for (uint32_t w : g.guard) EXPECT_EQ(w, 0xCAFEBABEu);
-  std::string want2 = tvt::RunPython(
-      "import sys\na,m=sys.stdin.read().split()\nprint(format(int(a,16)%int(m,16),'x'))\n",
-      big + " 1000000000000000000000003");
+  std::string want2 =
+      tvt::RunPython("import sys\na,m=sys.stdin.read().split()\nprint(format(int(a,16)%int(m,16),'x'))\n",
+                     big + " 1000000000000000000000003");
   EXPECT_EQ(HexOf(g.bn) + "\n", want2);
 
   uint32_t cnt = 2, words[2] = {1, 2};
@@ -557,9 +554,7 @@ TEST(Bignum, CapacityIsNeverExceeded) {
   NXVT_BN one = Make("1");
   NXVT_BN r = Make("abcdef");
   NXVT_BN keep = r;
-  auto unchanged = [&](const char* what) {
-    EXPECT_EQ(0, std::memcmp(&r, &keep, sizeof(NXVT_BN))) << what;
-  };
+  auto unchanged = [&](const char* what) { EXPECT_EQ(0, std::memcmp(&r, &keep, sizeof(NXVT_BN))) << what; };
   EXPECT_EQ(NXVT_BN_Add(&r, &full, &one), -1);
   unchanged("add");
   EXPECT_EQ(NXVT_BN_AddWord(&r, &full, 1), -1);

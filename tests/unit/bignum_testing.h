@@ -87,7 +87,10 @@ inline NXVT_BN RandomBn(tvt::TestRng& rng, uint32_t n, int shape) {
 class Oracle {
  public:
   explicit Oracle(std::string body) : body_(std::move(body)) {}
-  void Ask(const std::string& line) { in_ << line << '\n'; ++n_; }
+  void Ask(const std::string& line) {
+    in_ << line << '\n';
+    ++n_;
+  }
   std::vector<std::string> Run() {
     std::string script =
         "import sys\n"

@@ -48,10 +48,8 @@ int32_t RunMode(Mode m, bool enc, const Keyed& k, Bytes& data, Bytes iv) {
     case Mode::kCfb:
       return enc ? NXVT_CFB_Encrypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock)
                  : NXVT_CFB_Decrypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock);
-    case Mode::kOfb:
-      return NXVT_OFB_Crypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock);
-    case Mode::kCtr:
-      return NXVT_CTR_Crypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock);
+    case Mode::kOfb: return NXVT_OFB_Crypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock);
+    case Mode::kCtr: return NXVT_CTR_Crypt(data.data(), len, k.s(), iv.data(), 16, k.desc->encryptBlock);
   }
   return -99;
 }
@@ -151,7 +149,7 @@ TEST(BlockModes, CountersCarryAcrossBatches) {
     for (int before : {1, 2, 4, 5, 13, 16, 17, 31, 32, 33, 48, 66}) {
       char low[17];
       snprintf(low, sizeof low, "%016llx", static_cast<unsigned long long>(0 - static_cast<uint64_t>(before)));
-      starts.push_back(std::string("00000000000000aa") + low);                  // into the high half
+      starts.push_back(std::string("00000000000000aa") + low);                // into the high half
       starts.push_back(std::string("0102030405060708090a0b0c") + (low + 8));  // past inc32's four bytes
     }
     for (const std::string& start : starts) {
@@ -168,7 +166,8 @@ TEST(BlockModes, CountersCarryAcrossBatches) {
         Bytes model = Unhex(start);
         for (uint32_t i = 0; i < len; i += 16) {
           const Bytes ks = EncryptBlock(k, model);
-          ASSERT_EQ(Hex(data.data() + i, std::min<uint32_t>(16, len - i)), Hex(ks.data(), std::min<uint32_t>(16, len - i)))
+          ASSERT_EQ(Hex(data.data() + i, std::min<uint32_t>(16, len - i)),
+                    Hex(ks.data(), std::min<uint32_t>(16, len - i)))
               << "block " << i / 16;
           for (int b = 15, carry = 1; b >= 16 - counterBytes; --b) {
             const int v = model[b] + carry;
@@ -231,7 +230,8 @@ TEST(BlockModes, GcmPublishedVectors) {
     };
     const Case cases[] = {
         // Published GCM test cases 1, 4, 5 (8-byte IV), 6 (60-byte IV), 13, 16, 17, 18.
-        {"00000000000000000000000000000000", "000000000000000000000000", "", "", "", "58e2fccefa7e3061367f1d57a4e7455a"},
+        {"00000000000000000000000000000000", "000000000000000000000000", "", "", "",
+         "58e2fccefa7e3061367f1d57a4e7455a"},
         {k, "cafebabefacedbaddecaf888", p, a,
          "42831ec2217774244b7221b784d0d49ce3aa212f2c02a4e035c17e2329aca12e21d514b25466931c7d8f6a5aac84aa051ba30b396a0aac97"
          "3d58e091",
@@ -332,24 +332,23 @@ TEST(BlockModes, CcmSp800_38cExamples) {
       const auto n = static_cast<uint32_t>(nonce.size());
       Bytes data = c.plain;
       data.resize(c.plain.size() + c.tagLen);
-      ASSERT_EQ(NXVT_CCM_Encrypt(data.data(), static_cast<uint32_t>(c.plain.size()), c.tagLen, nonce.data(), n,
-                                 c.aad.data(), static_cast<uint32_t>(c.aad.size()), key.s(), 16,
-                                 key.desc->encryptBlock),
-                0);
+      ASSERT_EQ(
+          NXVT_CCM_Encrypt(data.data(), static_cast<uint32_t>(c.plain.size()), c.tagLen, nonce.data(), n, c.aad.data(),
+                           static_cast<uint32_t>(c.aad.size()), key.s(), 16, key.desc->encryptBlock),
+          0);
       EXPECT_EQ(Hex(data), c.out);
-      ASSERT_EQ(NXVT_CCM_Decrypt(data.data(), static_cast<uint32_t>(data.size()), c.tagLen, nonce.data(), n,
-                                 c.aad.data(), static_cast<uint32_t>(c.aad.size()), key.s(), 16,
-                                 key.desc->encryptBlock),
-                0);
+      ASSERT_EQ(
+          NXVT_CCM_Decrypt(data.data(), static_cast<uint32_t>(data.size()), c.tagLen, nonce.data(), n, c.aad.data(),
+                           static_cast<uint32_t>(c.aad.size()), key.s(), 16, key.desc->encryptBlock),
+          0);
       EXPECT_EQ(Hex(data.data(), c.plain.size()), Hex(c.plain));
 
       // A changed tag byte is refused and the buffer keeps the ciphertext.
       Bytes bad = Unhex(c.out);
       bad.back() ^= 1;
       const Bytes before = bad;
-      EXPECT_EQ(NXVT_CCM_Decrypt(bad.data(), static_cast<uint32_t>(bad.size()), c.tagLen, nonce.data(), n,
-                                 c.aad.data(), static_cast<uint32_t>(c.aad.size()), key.s(), 16,
-                                 key.desc->encryptBlock),
+      EXPECT_EQ(NXVT_CCM_Decrypt(bad.data(), static_cast<uint32_t>(bad.size()), c.tagLen, nonce.data(), n, c.aad.data(),
+                                 static_cast<uint32_t>(c.aad.size()), key.s(), 16, key.desc->encryptBlock),
                 -1);
       EXPECT_EQ(Hex(bad), Hex(before));
     }
@@ -363,8 +362,8 @@ TEST(BlockModes, CcmAadLengthForms) {
       uint32_t aadLen;
       const char* head;  // bytes 16.. of the formatted input
     };
-    for (const Case c : {Case{1, "0001"}, Case{65279, "feff"}, Case{65280, "fffe0000ff00"},
-                         Case{70000, "fffe00011170"}}) {
+    for (const Case c :
+         {Case{1, "0001"}, Case{65279, "feff"}, Case{65280, "fffe0000ff00"}, Case{70000, "fffe00011170"}}) {
       const Bytes aad(c.aadLen, 0xAB);
       const Bytes payload(3, 0xCD);
       Bytes out(NXVT_CCM_FormattedLength(c.aadLen, 3));
@@ -401,12 +400,11 @@ TEST(BlockModes, CcmParameterRules) {
   EXPECT_EQ(enc(13, 8, 65536), -1);
   EXPECT_EQ(enc(12, 8, 65536), 0);
   Bytes data(20, 0);
-  EXPECT_EQ(NXVT_CCM_Decrypt(data.data(), 7, 8, nonce.data(), 12, nullptr, 0, key.s(), 16, key.desc->encryptBlock),
-            -1);
+  EXPECT_EQ(NXVT_CCM_Decrypt(data.data(), 7, 8, nonce.data(), 12, nullptr, 0, key.s(), 16, key.desc->encryptBlock), -1);
   Bytes big(65536 + 8, 0);
-  EXPECT_EQ(NXVT_CCM_Decrypt(big.data(), 65536 + 8, 8, nonce.data(), 13, nullptr, 0, key.s(), 16,
-                             key.desc->encryptBlock),
-            -1);
+  EXPECT_EQ(
+      NXVT_CCM_Decrypt(big.data(), 65536 + 8, 8, nonce.data(), 13, nullptr, 0, key.s(), 16, key.desc->encryptBlock),
+      -1);
   EXPECT_EQ(NXVT_CCM_Encrypt(data.data(), 4, 8, nonce.data(), 12, nullptr, 0, key.s(), 8, key.desc->encryptBlock), -1);
 }
 

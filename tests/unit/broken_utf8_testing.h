@@ -16,11 +16,11 @@ struct Broken {
 inline const std::vector<Broken>& BrokenUtf8() {
   static const std::string f = "\xef\xbf\xbd";
   static const std::vector<Broken> cases = {
-      {"\x80", f},                              // a continuation byte alone
-      {"\xc0\x20", f + " "},                    // a lead byte that is never used, then a blank
-      {"\xed\xa0\x80", f + f + f},              // a surrogate (U+D800)
-      {"\xff", f},                              // a byte that never occurs
-      {"\xf4\x90\x80\x80", f + f + f + f},      // above U+10FFFF
+      {"\x80", f},                          // a continuation byte alone
+      {"\xc0\x20", f + " "},                // a lead byte that is never used, then a blank
+      {"\xed\xa0\x80", f + f + f},          // a surrogate (U+D800)
+      {"\xff", f},                          // a byte that never occurs
+      {"\xf4\x90\x80\x80", f + f + f + f},  // above U+10FFFF
   };
   return cases;
 }

@@ -89,12 +89,14 @@ TEST(BtcAddonLibrary, AnswersThroughRunModule) {
   Library& lib = Lib();
   ASSERT_NE(lib.runModule, nullptr) << dlerror();
   int rc = -1;
-  const Json::Value added = lib.Run(R"({"action":"AddModule","args":{"addon":"btc","libpath":")" +
-                                        lib.dir.string() + R"("}})", rc);
+  const Json::Value added =
+      lib.Run(R"({"action":"AddModule","args":{"addon":"btc","libpath":")" + lib.dir.string() + R"("}})", rc);
   ASSERT_EQ(rc, 0) << added.toStyledString();
 
-  Json::Value reply = lib.Run(R"({"action":"GenAddr","addon":"btc","args":{"coin":"ltc","addrinfo":{"pubs":[{"pub":"0x)" +
-                                  kG + R"("}],"addr_type":"p2wpkh"}}})", rc);
+  Json::Value reply =
+      lib.Run(R"({"action":"GenAddr","addon":"btc","args":{"coin":"ltc","addrinfo":{"pubs":[{"pub":"0x)" + kG +
+                  R"("}],"addr_type":"p2wpkh"}}})",
+              rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(reply["result"].asString(), "success");
   EXPECT_EQ(reply["return"]["addr"].asString(), "ltc1qw508d6qejxtdg4y5r3zarvary0c5xw7kgmn4n9");

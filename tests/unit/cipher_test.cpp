@@ -62,8 +62,8 @@ Bytes OsslEncrypt(AESMode mode, const Bytes& key, const Bytes& iv, const Bytes& 
 // Ciphertext followed by the tag.
 Bytes OsslAead(AESMode mode, const Bytes& key, const Bytes& iv, const Bytes& aad, const Bytes& in, int tagLen) {
   const bool b = key.size() == 32;
-  const EVP_CIPHER* ciph = mode == kAesModeGcm ? (b ? EVP_aes_256_gcm() : EVP_aes_128_gcm())
-                                               : (b ? EVP_aes_256_ccm() : EVP_aes_128_ccm());
+  const EVP_CIPHER* ciph =
+      mode == kAesModeGcm ? (b ? EVP_aes_256_gcm() : EVP_aes_128_gcm()) : (b ? EVP_aes_256_ccm() : EVP_aes_128_ccm());
   EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
   EVP_EncryptInit_ex(c, ciph, nullptr, nullptr, nullptr);
   const int ivCtl = mode == kAesModeGcm ? EVP_CTRL_GCM_SET_IVLEN : EVP_CTRL_CCM_SET_IVLEN;
@@ -109,15 +109,13 @@ Result WithCapacity(uint32_t capacity, F&& call) {
 
 Result Enc(const Bytes& in, const Bytes& key, const Bytes& iv, AESMode mode, AESPadding pad, uint32_t capacity) {
   return WithCapacity(capacity, [&](unsigned char* out, uint32_t* len) {
-    return AESEncrypt(P(in), U(in.size()), key.data(), U(key.size()), iv.data(), I(iv.size()), mode, pad, out,
-                      len);
+    return AESEncrypt(P(in), U(in.size()), key.data(), U(key.size()), iv.data(), I(iv.size()), mode, pad, out, len);
   });
 }
 
 Result Dec(const Bytes& in, const Bytes& key, const Bytes& iv, AESMode mode, AESPadding pad, uint32_t capacity) {
   return WithCapacity(capacity, [&](unsigned char* out, uint32_t* len) {
-    return AESDecrypt(P(in), U(in.size()), key.data(), U(key.size()), iv.data(), I(iv.size()), mode, pad, out,
-                      len);
+    return AESDecrypt(P(in), U(in.size()), key.data(), U(key.size()), iv.data(), I(iv.size()), mode, pad, out, len);
   });
 }
 
@@ -275,15 +273,15 @@ TEST(AesFrontEnds, PartlyOverlappingBuffersActAsIfCopiedFirst) {
       EXPECT_EQ(Hex(out, len), Hex(plain));
       memcpy(in, plain.data(), n);
       len = n + 16;
-      ASSERT_EQ(AESEncryptAuth(in, n, key.data(), 32, iv.data(), 16, kAesModeGcm, aad.data(), U(aad.size()), 16, out,
-                               &len),
-                0);
+      ASSERT_EQ(
+          AESEncryptAuth(in, n, key.data(), 32, iv.data(), 16, kAesModeGcm, aad.data(), U(aad.size()), 16, out, &len),
+          0);
       EXPECT_EQ(Hex(out, len), Hex(gcm));
       memcpy(in, gcm.data(), gcm.size());
       len = U(gcm.size());
-      ASSERT_EQ(AESDecryptAuth(in, len, key.data(), 32, iv.data(), 16, kAesModeGcm, aad.data(), U(aad.size()), 16,
-                               out, &len),
-                0);
+      ASSERT_EQ(
+          AESDecryptAuth(in, len, key.data(), 32, iv.data(), 16, kAesModeGcm, aad.data(), U(aad.size()), 16, out, &len),
+          0);
       EXPECT_EQ(Hex(out, len), Hex(plain));
       memcpy(in, cbc.data(), cbc.size());
       len = U(cbc.size());
@@ -430,13 +428,13 @@ TEST(AesFrontEnds, SizeQueries) {
       }
       ASSERT_EQ(AESDecrypt(P(in), inLen, key.data(), keyLen, iv.data(), 16, kAesModeCbc, 1, nullptr, &len), 0);
       EXPECT_EQ(len, inLen);
-      ASSERT_EQ(AESEncryptAuth(P(in), inLen, key.data(), keyLen, iv.data(), 16, kAesModeGcm, iv.data(), 0, 12,
-                               nullptr, &len),
-                0);
+      ASSERT_EQ(
+          AESEncryptAuth(P(in), inLen, key.data(), keyLen, iv.data(), 16, kAesModeGcm, iv.data(), 0, 12, nullptr, &len),
+          0);
       EXPECT_EQ(len, inLen + 16);
-      ASSERT_EQ(AESDecryptAuth(P(in), inLen, key.data(), keyLen, iv.data(), 16, kAesModeGcm, iv.data(), 0, 12,
-                               nullptr, &len),
-                0);
+      ASSERT_EQ(
+          AESDecryptAuth(P(in), inLen, key.data(), keyLen, iv.data(), 16, kAesModeGcm, iv.data(), 0, 12, nullptr, &len),
+          0);
       EXPECT_EQ(len, inLen + 16);
     }
   }
@@ -612,8 +610,7 @@ TEST(AesFrontEnds, NoRoundStateLeftOnTheStack) {
     };
     for (const Case c : {Case{true, kAesModeEcb, 16}, Case{true, kAesModeEcb, 32}, Case{true, kAesModeCtr, 16},
                          Case{true, kAesModeCcm, 16}, Case{true, kAesModeCcm, 32}, Case{true, kAesModeGcm, 16},
-                         Case{true, kAesModeGcm, 32}, Case{false, kAesModeEcb, 16},
-                         Case{false, kAesModeEcb, 32}}) {
+                         Case{true, kAesModeGcm, 32}, Case{false, kAesModeEcb, 16}, Case{false, kAesModeEcb, 32}}) {
       SCOPED_TRACE(std::to_string(c.encrypt) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.keyLen));
       const Bytes key = rng.RandBytes(c.keyLen), iv = rng.RandBytes(16), in = rng.RandBytes(64);
       const NXVT_CIPHER_DESC& desc = c.keyLen == 32 ? NXVT_AES256_DESC : NXVT_AES128_DESC;
@@ -719,14 +716,13 @@ TEST(AesFrontEnds, TheStackSweepReachesAsDeepAsTheWork) {
       // Each front end's frame is its own: a size query of each.
       const auto queryPlain = [&](bool encrypt) {
         uint32_t len = 0;
-        return (encrypt ? AESEncrypt : AESDecrypt)(in.data(), 1008, key.data(), U(keyLen), iv.data(), 16,
-                                                   kAesModeCbc, 1, nullptr, &len);
+        return (encrypt ? AESEncrypt : AESDecrypt)(in.data(), 1008, key.data(), U(keyLen), iv.data(), 16, kAesModeCbc,
+                                                   1, nullptr, &len);
       };
       const auto queryAuth = [&](bool encrypt) {
         uint32_t len = 0;
         return (encrypt ? AESEncryptAuth : AESDecryptAuth)(in.data(), 1016, key.data(), U(keyLen), iv.data(), 16,
-                                                           kAesModeGcm, aad.data(), U(aad.size()), 16, nullptr,
-                                                           &len);
+                                                           kAesModeGcm, aad.data(), U(aad.size()), 16, nullptr, &len);
       };
       // The first calls of the process make one-time set-ups of their own.
       queryPlain(false);
@@ -786,8 +782,8 @@ TEST(Wycheproof, AesGcm) {
           t.Skip("AES-192 is not offered");
           continue;
         }
-        const Bytes key = Unhex(c["key"].asString()), iv = Unhex(c["iv"].asString()),
-                    aad = Unhex(c["aad"].asString()), msg = Unhex(c["msg"].asString());
+        const Bytes key = Unhex(c["key"].asString()), iv = Unhex(c["iv"].asString()), aad = Unhex(c["aad"].asString()),
+                    msg = Unhex(c["msg"].asString());
         Bytes ctTag = Unhex(c["ct"].asString());
         const Bytes tag = Unhex(c["tag"].asString());
         ctTag.insert(ctTag.end(), tag.begin(), tag.end());
@@ -847,8 +843,8 @@ TEST(Wycheproof, AesCcm) {
           t.Skip("AES-192 is not offered");
           continue;
         }
-        const Bytes key = Unhex(c["key"].asString()), iv = Unhex(c["iv"].asString()),
-                    aad = Unhex(c["aad"].asString()), msg = Unhex(c["msg"].asString());
+        const Bytes key = Unhex(c["key"].asString()), iv = Unhex(c["iv"].asString()), aad = Unhex(c["aad"].asString()),
+                    msg = Unhex(c["msg"].asString());
         Bytes ctTag = Unhex(c["ct"].asString());
         const Bytes tag = Unhex(c["tag"].asString());
         ctTag.insert(ctTag.end(), tag.begin(), tag.end());
@@ -957,8 +953,7 @@ TEST(AesFrontEnds, LongUnalignedInputsMatchOpenSslOnEveryPath) {
         ASSERT_EQ(Hex(outP, outLen), Hex(expect));
         memcpy(inBuf.data() + inOff, outP, n);
         outLen = U(n);
-        ASSERT_EQ(AESDecrypt(inP, U(n), key.data(), U(keyLen), P(useIv), I(useIv.size()), mode, 0, outP, &outLen),
-                  0);
+        ASSERT_EQ(AESDecrypt(inP, U(n), key.data(), U(keyLen), P(useIv), I(useIv.size()), mode, 0, outP, &outLen), 0);
         ASSERT_EQ(Hex(outP, outLen), Hex(part));
         if (len > 0) memcpy(inBuf.data() + inOff, in.data(), len);
       }
@@ -1051,8 +1046,7 @@ TEST(AesFrontEnds, EveryRunAndTailEdgeMatchesOpenSslOnEveryPath) {
       const Bytes ctr = OsslEncrypt(kAesModeCtr, key, ctrIv, in, false);
       load(in);
       uint32_t outLen = U(len);
-      ASSERT_EQ(AESEncrypt(inP, U(len), key.data(), U(keyLen), ctrIv.data(), 16, kAesModeCtr, 0, outP, &outLen),
-                0);
+      ASSERT_EQ(AESEncrypt(inP, U(len), key.data(), U(keyLen), ctrIv.data(), 16, kAesModeCtr, 0, outP, &outLen), 0);
       ASSERT_EQ(Hex(outP, outLen), Hex(ctr)) << "CTR from " << Hex(ctrIv);
 
       // ECB and CBC over the whole blocks, both ways.

@@ -213,19 +213,21 @@ TEST(CodecExports, HugeLengthsRefused) {
     std::function<int(char*, unsigned char*, uint32_t*)> call;
     int code;
   } cases[] = {
-      {"tohex", [](char* t, unsigned char*, uint32_t* l) { return BCMConvByteArrToHexStr(kBytes, 0x40000000u, 0, t, l); },
-       118},
-      {"tohex max", [](char* t, unsigned char*, uint32_t* l) { return BCMConvByteArrToHexStr(kBytes, 0xFFFFFFFFu, 0, t, l); },
-       118},
-      {"bits", [](char*, unsigned char* o, uint32_t* l) { return BCMConvBitToBit(kBytes, 0x40000000u, 8, 1, o, l); }, 158},
-      {"bits count", [](char*, unsigned char* o, uint32_t* l) { return BCMConvBitToBit(kBytes, 0x80000001u, 1, 8, o, l); },
+      {"tohex",
+       [](char* t, unsigned char*, uint32_t* l) { return BCMConvByteArrToHexStr(kBytes, 0x40000000u, 0, t, l); }, 118},
+      {"tohex max",
+       [](char* t, unsigned char*, uint32_t* l) { return BCMConvByteArrToHexStr(kBytes, 0xFFFFFFFFu, 0, t, l); }, 118},
+      {"bits", [](char*, unsigned char* o, uint32_t* l) { return BCMConvBitToBit(kBytes, 0x40000000u, 8, 1, o, l); },
        158},
+      {"bits count",
+       [](char*, unsigned char* o, uint32_t* l) { return BCMConvBitToBit(kBytes, 0x80000001u, 1, 8, o, l); }, 158},
       {"b64", [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase64Encode(kBytes, 0x60000000u, t, l); }, 203},
-      {"b64 max", [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase64Encode(kBytes, 0xFFFFFFFFu, t, l); }, 203},
-      {"b58", [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase58CheckEncode(0, kBytes, 0x60000000u, t, l); },
-       288},
-      {"b58 max", [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase58CheckEncode(0, kBytes, 0xFFFFFFFCu, t, l); },
-       288},
+      {"b64 max", [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase64Encode(kBytes, 0xFFFFFFFFu, t, l); },
+       203},
+      {"b58",
+       [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase58CheckEncode(0, kBytes, 0x60000000u, t, l); }, 288},
+      {"b58 max",
+       [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase58CheckEncode(0, kBytes, 0xFFFFFFFCu, t, l); }, 288},
       {"b32", [](char* t, unsigned char*, uint32_t* l) { return BCMGenBase32Encode(kBytes, 0x60000000u, t, l); }, 368},
   };
   for (const auto& c : cases) {

@@ -100,8 +100,7 @@ TEST(DemoRequests, EveryStepSucceedsAndFollowsFromTheLast) {
     }
 
   // Shares recovered from the same mnemonic.
-  for (size_t i : byAction["ConvSSSMNemonicToMasterMNemonic"])
-    EXPECT_EQ(steps[i].ret["mnemonic"].asString(), mnemonic);
+  for (size_t i : byAction["ConvSSSMNemonicToMasterMNemonic"]) EXPECT_EQ(steps[i].ret["mnemonic"].asString(), mnemonic);
 
   // Each decryption opens the encryption right before it.
   for (const char* action : {"GenAES", "GenAESAuth"}) {

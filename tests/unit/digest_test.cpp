@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "trail/trail.h"
+#include "cpu_paths_testing.h"
 #include "crypto/hash/digest.h"
 #include "crypto/hash/digest_blocks.h"
-#include "cpu_paths_testing.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -86,7 +86,8 @@ TEST(Digest, PublishedVectors) {
          "9b752e45573d4b39f4dbd3323cab82bf63326bfb"},
         {3, std::string(1000000, 'a'), "52783243c1697bdbe16d37f97f68f08325dc1528"},
     };
-    for (const auto& v : vectors) EXPECT_EQ(Digest(v.id, tvt::FromText(v.msg)), v.digest) << v.id << " " << v.msg.size();
+    for (const auto& v : vectors)
+      EXPECT_EQ(Digest(v.id, tvt::FromText(v.msg)), v.digest) << v.id << " " << v.msg.size();
   });
 }
 
@@ -119,7 +120,8 @@ TEST(Digest, MatchesOpenSslOnEveryLengthAndSplit) {
         ASSERT_EQ(Stream(a.desc, m, n, rng), want) << a.id << " split len " << n;
       }
       Bytes big = rng.RandBytes(5000);
-      for (int i = 0; i < 20; ++i) EXPECT_EQ(Stream(a.desc, big.data(), big.size(), rng), OpenSsl(a.md, big.data(), big.size()));
+      for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Stream(a.desc, big.data(), big.size(), rng), OpenSsl(a.md, big.data(), big.size()));
     }
   });
 }
@@ -144,8 +146,10 @@ TEST(Digest, WholeBlockRunsMatchOpenSsl) {
       for (size_t offset : {0, 1}) {
         const unsigned char* p = buf.data() + offset;
         const size_t n = 128 * blocks;
-        EXPECT_EQ(oneCall(&NXVT_SHA512_DESC, p, n), OpenSsl(EVP_sha512(), p, n)) << blocks << " blocks, offset " << offset;
-        EXPECT_EQ(oneCall(&NXVT_SHA256_DESC, p, n), OpenSsl(EVP_sha256(), p, n)) << blocks << " blocks, offset " << offset;
+        EXPECT_EQ(oneCall(&NXVT_SHA512_DESC, p, n), OpenSsl(EVP_sha512(), p, n))
+            << blocks << " blocks, offset " << offset;
+        EXPECT_EQ(oneCall(&NXVT_SHA256_DESC, p, n), OpenSsl(EVP_sha256(), p, n))
+            << blocks << " blocks, offset " << offset;
       }
     }
   });

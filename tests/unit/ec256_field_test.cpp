@@ -167,8 +167,7 @@ TEST(K1Field, ArithmeticMatchesBignum) {
 // p + 1 and the largest values still come out fully reduced.
 TEST(K1Field, ProductsOfValuesAtOrAboveP) {
   BnCtx bn;
-  std::vector<Fe> big = {FeHex(kP),
-                         FeHex("fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc30"),
+  std::vector<Fe> big = {FeHex(kP), FeHex("fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc30"),
                          FeHex("fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffe"),
                          FeHex(std::string(64, 'f'))};
   std::vector<Fe> all = EdgeValues();

@@ -178,9 +178,7 @@ TEST_P(P256Paths, ChainsAgreeWithTheGenericReduction) {
   }
 }
 
-std::string Enc(const Ec256Point& p) {
-  return p.infinity ? "inf" : tvt::Hex(p.x, 32) + tvt::Hex(p.y, 32);
-}
+std::string Enc(const Ec256Point& p) { return p.infinity ? "inf" : tvt::Hex(p.x, 32) + tvt::Hex(p.y, 32); }
 
 // The curve operations give the same bytes on both paths: k*G, k*P, the
 // verification's double multiplication, scalar products and inverses, and

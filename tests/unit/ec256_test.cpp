@@ -65,11 +65,11 @@ std::vector<std::string> EdgeScalars(const std::string& n, tvt::TestRng& rng, in
       Offset(std::string(64, '0'), 15),
       Offset(std::string(64, '0'), 16),
       Offset(std::string(64, '0'), 17),
-      n,                                                                  // 0 modulo n
-      Offset(n, -1),                                                      // -1
+      n,              // 0 modulo n
+      Offset(n, -1),  // -1
       Offset(n, -2),
-      Offset(n, 1),                                                       // 1 modulo n
-      std::string(64, 'f'),                                               // 2^256 - 1, reduced
+      Offset(n, 1),          // 1 modulo n
+      std::string(64, 'f'),  // 2^256 - 1, reduced
       "8000000000000000000000000000000000000000000000000000000000000000",
       "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
       "0000000000000000000000000000000100000000000000000000000000000000",
@@ -180,8 +180,8 @@ TEST_P(Ec256Both, GeneratorMultiplesInPairs) {
   tvt::TestRng rng(0x2B0 + GetParam());
   std::vector<std::string> ks = EdgeScalars(n(), rng, 20);
   const std::string zero(64, '0');
-  std::vector<std::pair<std::string, std::string>> pairs = {{zero, zero}, {zero, ks.back()}, {ks.back(), zero},
-                                                            {ks.back(), ks.back()}};
+  std::vector<std::pair<std::string, std::string>> pairs = {
+      {zero, zero}, {zero, ks.back()}, {ks.back(), zero}, {ks.back(), ks.back()}};
   for (size_t i = 0; i + 1 < ks.size(); ++i) pairs.push_back({ks[i], ks[i + 1]});
   for (const auto& [a, b] : pairs) {
     const Ec256Scalar k[2] = {Scalar(ec(), a), Scalar(ec(), b)};
@@ -243,7 +243,9 @@ TEST_P(Ec256Both, DoubleMultiplicationMatchesTheGeneralCode) {
     const NXVT_EC_POINT* P;
   };
   const std::string r1 = tvt::Hex(rng.RandBytes(32));
-  std::vector<Case> cases = {{r1, r1, negG.get()}, {r1, r1, G.get()}, {std::string(64, '0'), r1, G.get()},
+  std::vector<Case> cases = {{r1, r1, negG.get()},
+                             {r1, r1, G.get()},
+                             {std::string(64, '0'), r1, G.get()},
                              {r1, std::string(64, '0'), negG.get()}};
   Point Q;
   ect::SetFromHex(Q.get(), ect::Ossl(C.nid(), rng.RandBytes(32)), C.c());
@@ -288,7 +290,8 @@ TEST_P(Ec256Both, DoubleMultiplicationMatchesTheGeneralCode) {
     for (bool portable : {false, true}) {
       cput::ForcedPath path(portable);
       ASSERT_EQ(NXVT_EC_Point_DualMult(got.get(), &b, cs.P, &a, C.c()), 0);
-      EXPECT_EQ(Enc(got.get(), C.c()), w) << C.name() << " a=" << cs.a << " b=" << cs.b << (portable ? " portable" : "");
+      EXPECT_EQ(Enc(got.get(), C.c()), w)
+          << C.name() << " a=" << cs.a << " b=" << cs.b << (portable ? " portable" : "");
     }
     // The verification's comparison of x modulo n, without the affine sum:
     // true for x mod n, false for a neighbour and for infinity.
@@ -391,8 +394,12 @@ TEST_P(Ec256Both, DecompressionMatchesOpenSSL) {
   tvt::TestRng rng(0xDC0 + GetParam());
   const std::string p = GetParam() == 1 ? "ffffffff00000001000000000000000000000000ffffffffffffffffffffffff"
                                         : "fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f";
-  std::vector<std::string> xs = {std::string(64, '0'), Offset(std::string(64, '0'), 1), Offset(std::string(64, '0'), 2),
-                                 Offset(p, -1), Offset(p, -2), Offset(p, -3)};
+  std::vector<std::string> xs = {std::string(64, '0'),
+                                 Offset(std::string(64, '0'), 1),
+                                 Offset(std::string(64, '0'), 2),
+                                 Offset(p, -1),
+                                 Offset(p, -2),
+                                 Offset(p, -3)};
   for (int i = 0; i < 40; ++i) xs.push_back(tvt::Hex(rng.RandBytes(32)));
   EC_GROUP* g = EC_GROUP_new_by_curve_name(C.nid());
   BN_CTX* ctx = BN_CTX_new();

@@ -7,8 +7,8 @@
 
 #include "crypto/ec/general/ecfield.h"
 #include "crypto/random.h"
-#include "platform/entropy.h"
 #include "ec_testing.h"
+#include "platform/entropy.h"
 
 namespace {
 
@@ -98,7 +98,10 @@ TEST(EcCurve, SetCurveReloadsAndRejectsUnknownIds) {
 
 class KeyPair {
  public:
-  explicit KeyPair(NXVT_EC_CURVE* c) : pub_{0, NXVT_EC_Point_New()} { kp_ = {&d_, &pub_, c}; d_.count = 0; }
+  explicit KeyPair(NXVT_EC_CURVE* c) : pub_{0, NXVT_EC_Point_New()} {
+    kp_ = {&d_, &pub_, c};
+    d_.count = 0;
+  }
   ~KeyPair() {
     NXVT_EC_Point_Free(pub_.Q);
     NXVT_BN_Wipe(&d_);
@@ -165,7 +168,8 @@ TEST(EcCurve, CheckPrivKeyRefusesMultiplesOfN) {
   const struct {
     std::string hex;
     int32_t want;
-  } cases[] = {{"0", -1}, {"1", 0}, {Hex64(n), -1}, {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", 0}};
+  } cases[] = {
+      {"0", -1}, {"1", 0}, {Hex64(n), -1}, {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", 0}};
   for (const auto& cs : cases) {
     v = Bn(cs.hex);
     EXPECT_EQ(NXVT_EC_CheckPrivKey(&v, C.c()), cs.want) << cs.hex;

@@ -236,7 +236,8 @@ TEST(Ecdsa, NonceCandidatesMatchLibsecp256k1) {
   for (const auto& [given, as32] : {std::pair{shortKey, shortPadded}, std::pair{longKey, longCut}}) {
     uint8_t a[32], b[32];
     uint32_t al = 32, bl = 32;
-    ASSERT_EQ(NXVT_ECDSA_RFC6979Nonce(a, &al, given.data(), static_cast<uint32_t>(given.size()), hash.data(), 32, 1), 0);
+    ASSERT_EQ(NXVT_ECDSA_RFC6979Nonce(a, &al, given.data(), static_cast<uint32_t>(given.size()), hash.data(), 32, 1),
+              0);
     ASSERT_EQ(NXVT_ECDSA_RFC6979Nonce(b, &bl, as32.data(), 32, hash.data(), 32, 1), 0);
     EXPECT_EQ(Hex(a, 32), Hex(b, 32)) << given.size();
   }
@@ -315,16 +316,19 @@ TEST(Ecdsa, P256Rfc6979Vectors) {
     EXPECT_EQ(Verify(c, keep.R, keep.S, hash, pubC), 0);
     const Sig low = SignWith(c, priv, hash, 0);
     ASSERT_EQ(low.rc, 0);
-    const bool high = cs["s"].asString() > std::string("7fffffff800000007fffffffffffffffde737d56d38bcf4279dce5617e3192a8");
+    const bool high =
+        cs["s"].asString() > std::string("7fffffff800000007fffffffffffffffde737d56d38bcf4279dce5617e3192a8");
     EXPECT_EQ(low.recid, keep.recid ^ (high ? 1u : 0u));
     if (!high) {
       EXPECT_EQ(Hex(low.S), Hex(keep.S));
     } else {
-      EXPECT_EQ(Hex64(Bn(Value32(low.S))), ect::HexBE([&] {
-                  NXVT_BN n = Bn(kNP256), s = Bn(cs["s"].asString()), d;
-                  NXVT_BN_Sub(&d, &n, &s);
-                  return d;
-                }(), 32));
+      EXPECT_EQ(Hex64(Bn(Value32(low.S))), ect::HexBE(
+                                               [&] {
+                                                 NXVT_BN n = Bn(kNP256), s = Bn(cs["s"].asString()), d;
+                                                 NXVT_BN_Sub(&d, &n, &s);
+                                                 return d;
+                                               }(),
+                                               32));
     }
   }
 }
@@ -508,8 +512,8 @@ Sig SignScripted(const Curve& c, const Bytes& priv, const Bytes& hash, std::vect
   Sig out;
   uint8_t R[33], S[33];
   uint32_t rl = 33, sl = 33;
-  out.rc = NXVT_ECDSA_SignWithNonce(ScriptedNonce, hash.data(), 32, 1, priv.data(), 32, c.pkc(), R, &rl, S, &sl,
-                                    &out.recid);
+  out.rc =
+      NXVT_ECDSA_SignWithNonce(ScriptedNonce, hash.data(), 32, 1, priv.data(), 32, c.pkc(), R, &rl, S, &sl, &out.recid);
   if (out.rc == 0) {
     out.R.assign(R, R + rl);
     out.S.assign(S, S + sl);
@@ -694,7 +698,8 @@ TEST(Ecdsa, VerifyWhereTheSumsXIsNotBelowN) {
       r1[31] ^= 1;
       z1[31] ^= 1;
       flipped[0] ^= 1;
-      for (const auto& [R, Z, K] : {std::tuple{r1, f.z, pub}, std::tuple{f.r, z1, pub}, std::tuple{f.r, f.z, flipped}}) {
+      for (const auto& [R, Z, K] :
+           {std::tuple{r1, f.z, pub}, std::tuple{f.r, z1, pub}, std::tuple{f.r, f.z, flipped}}) {
         // (With u1 = 0 the negated key still verifies: -T has the same x.)
         EXPECT_EQ(Verify(c, R, f.s, Z, K) == 0, OsslVerify(c.nid(), K, Z, R, f.s) == 1)
             << c.name() << " u1=" << Hex(u1n) << " u2=" << Hex(u2n);
@@ -880,9 +885,11 @@ TEST(Ecdsa, TableOperations) {
     // s = n is out of range.
     NXVT_BN nn = *c.c()->n;
     NXVT_ECDSA_SIG bad{&r, &nn};
-    EXPECT_EQ(NXVT_ECDSA_Verify(&bad, msg.data(), static_cast<uint32_t>(msg.size()), pub, c.c(), &NXVT_SHA256_DESC), -1);
+    EXPECT_EQ(NXVT_ECDSA_Verify(&bad, msg.data(), static_cast<uint32_t>(msg.size()), pub, c.c(), &NXVT_SHA256_DESC),
+              -1);
     NXVT_BN zero = Bn("0");
-    EXPECT_EQ(NXVT_ECDSA_Sign(&sig, msg.data(), static_cast<uint32_t>(msg.size()), &zero, c.c(), &NXVT_SHA256_DESC), -1);
+    EXPECT_EQ(NXVT_ECDSA_Sign(&sig, msg.data(), static_cast<uint32_t>(msg.size()), &zero, c.c(), &NXVT_SHA256_DESC),
+              -1);
     NXVT_EC_KeyPair_Free(pub);
     NXVT_EC_KeyPair_Free(nullptr);
   }

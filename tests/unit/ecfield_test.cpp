@@ -56,7 +56,7 @@ TEST(EcField, EdgeCases) {
       {0, '-', "0", "1", p256m1},
       {0, '*', p256m1, p256m1, "1"},
       {0, 's', two128, "", "00000000fffffffeffffffffffffffffffffffff000000000000000000000001"},
-      {0, '+', kP256, "0", "0"},                 // an operand equal to p reads as 0
+      {0, '+', kP256, "0", "0"},  // an operand equal to p reads as 0
       {0, '+', "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff", "1",
        "00000000fffffffeffffffffffffffffffffffff000000000000000000000001"},  // 2^256 mod p
       {1, 's', two128, "", "00000000000000000000000000000000000000000000000000000001000003d1"},
@@ -152,7 +152,10 @@ TEST(EcField, RandomAgainstPython) {
           // p - small, or p + small (still below 2^256 for small < 2^32)
           NXVT_BN s = Bn(tvt::Hex(rng.RandBytes(4)));
           x = p;
-          if (shape == 1) NXVT_BN_Sub(&x, &x, &s); else NXVT_BN_Add(&x, &x, &s);
+          if (shape == 1)
+            NXVT_BN_Sub(&x, &x, &s);
+          else
+            NXVT_BN_Add(&x, &x, &s);
           if (x.count > 8) x = p;
         } else {
           x = Bn(tvt::Hex(rng.RandBytes(32)));

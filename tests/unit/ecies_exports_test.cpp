@@ -42,8 +42,8 @@ Call Enc(uint32_t curve, const Bytes& plain, const Bytes& eph, const Bytes& pub,
   Bytes buf(static_cast<size_t>(capacity < 0 ? 0 : capacity) + 16, 0xC5);
   Call c{0, capacity == kQuery ? 777 : capacity, {}};
   unsigned char* out = capacity == kQuery ? nullptr : buf.data();
-  c.rc = BCMGenECIESEncrypt(curve, P(plain), I(plain.size()), eph.data(), I(eph.size()), pub.data(),
-                            I(pub.size()), out, &c.len);
+  c.rc = BCMGenECIESEncrypt(curve, P(plain), I(plain.size()), eph.data(), I(eph.size()), pub.data(), I(pub.size()), out,
+                            &c.len);
   for (size_t i = static_cast<size_t>(capacity < 0 ? 0 : capacity); i < buf.size(); ++i)
     EXPECT_EQ(buf[i], 0xC5) << "written past the capacity";
   if (c.rc == 0 && out != nullptr) buf.resize(static_cast<size_t>(c.len));
@@ -133,8 +133,7 @@ TEST(EciesExports, EncryptCodesAndTrail) {
       {"null length", pt.data(), 20, eph.data(), 32, pub.data(), 33, nullptr},
   };
   for (const Case& c : bad) {
-    EXPECT_EQ(BCMGenECIESEncrypt(0, c.plain, c.plainLen, c.eph, c.ephLen, c.pub, c.pubLen, out.data(), c.outLen),
-              2028)
+    EXPECT_EQ(BCMGenECIESEncrypt(0, c.plain, c.plainLen, c.eph, c.ephLen, c.pub, c.pubLen, out.data(), c.outLen), 2028)
         << c.what;
     EXPECT_EQ(LastErr(), kParam) << c.what;
   }
@@ -207,12 +206,12 @@ TEST(EciesExports, DecryptCodesAndTrail) {
     const unsigned char dummy = 0;
     Bytes o(c.msg.size() + 1, 0xC5);
     int l = I(c.msg.size());
-    EXPECT_EQ(BCMGenECIESDecrypt(0, c.msg.empty() ? &dummy : c.msg.data(), I(c.msg.size()), c.key.data(), 32,
-                                 o.data(), &l),
-              2097)
+    EXPECT_EQ(
+        BCMGenECIESDecrypt(0, c.msg.empty() ? &dummy : c.msg.data(), I(c.msg.size()), c.key.data(), 32, o.data(), &l),
+        2097)
         << c.what;
-    EXPECT_EQ(LastErr(), "[BCMGenECIESDecrypt][" + c.locations +
-                             "<-BCMGenECIESDecrypt:2097][(bc-module ECIES_Decrypt error)]")
+    EXPECT_EQ(LastErr(),
+              "[BCMGenECIESDecrypt][" + c.locations + "<-BCMGenECIESDecrypt:2097][(bc-module ECIES_Decrypt error)]")
         << c.what;
     EXPECT_EQ(o, Bytes(c.msg.size() + 1, 0xC5)) << c.what;
   }
@@ -428,11 +427,10 @@ TEST(EcdhExports, WycheproofSecp256k1) {
   const std::string kAlg = "301006072a8648ce3d020106052b8104000a";
   const Json::Value doc = tvt::ReadJson(tvt::VectorPath("wycheproof/ecdh_secp256k1_test.json"));
   WycheproofCounts n;
-  const std::set<std::string> paramFlags = {"WrongCurve",       "UnnamedCurve",     "ModifiedGroup",
-                                            "WrongOrder",       "ModifiedGenerator", "NegativeCofactor",
-                                            "NoCofactor",       "ModifiedCofactor", "LargeCofactor",
-                                            "ModifiedPrime",    "ModifiedCurveParameter", "WeakPublicKey",
-                                            "UnusedParam"};
+  const std::set<std::string> paramFlags = {
+      "WrongCurve", "UnnamedCurve",     "ModifiedGroup", "WrongOrder",    "ModifiedGenerator",      "NegativeCofactor",
+      "NoCofactor", "ModifiedCofactor", "LargeCofactor", "ModifiedPrime", "ModifiedCurveParameter", "WeakPublicKey",
+      "UnusedParam"};
   for (const Json::Value& group : doc["testGroups"]) {
     for (const Json::Value& t : group["tests"]) {
       std::set<std::string> flags;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "trail/trail.h"
 #include "crypto/ec/general/eccurve.h"
 #include "ecies_testing.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 using eciest::Bytes;
@@ -34,9 +34,9 @@ Result Encrypt(const Pkc& pkc, const Bytes& plain, const Bytes& eph, const Bytes
   static const unsigned char kEmpty[1] = {0};
   int32_t len = 0;
   const unsigned char* p = plain.empty() ? kEmpty : plain.data();
-  EXPECT_EQ(ECIES_Encrypt(p, I(plain.size()), eph.data(), I(eph.size()), pub.data(), I(pub.size()), nullptr, &len,
-                          pkc.get()),
-            0);
+  EXPECT_EQ(
+      ECIES_Encrypt(p, I(plain.size()), eph.data(), I(eph.size()), pub.data(), I(pub.size()), nullptr, &len, pkc.get()),
+      0);
   Bytes out(static_cast<size_t>(len) + 8, 0xEE);
   int rc = ECIES_Encrypt(p, I(plain.size()), eph.data(), I(eph.size()), pub.data(), I(pub.size()), out.data(), &len,
                          pkc.get());
@@ -186,8 +186,12 @@ TEST(Ecies, RecipientKeyMustBeACurvePoint) {
     xAboveP[0] = 0x04;
     Bytes badPrefix = eciest::Pub(code, eciest::RandPriv(rng));
     badPrefix[0] = 0x05;
-    const Bytes bad[] = {eciest::Cat({Bytes{0x00}, Bytes(32, 0)}), eciest::Cat({Bytes{0x00}, Bytes(64, 0)}),
-                         eciest::Cat({Bytes{0x04}, Bytes(64, 0)}), offCurve, xAboveP, badPrefix,
+    const Bytes bad[] = {eciest::Cat({Bytes{0x00}, Bytes(32, 0)}),
+                         eciest::Cat({Bytes{0x00}, Bytes(64, 0)}),
+                         eciest::Cat({Bytes{0x04}, Bytes(64, 0)}),
+                         offCurve,
+                         xAboveP,
+                         badPrefix,
                          eciest::Cat({Bytes{0x04}, Bytes(31, 0), Bytes{1}, Bytes(31, 0), Bytes{1}})};
     const Bytes eph = eciest::RandPriv(rng);
     for (const Bytes& pub : bad) {
@@ -337,8 +341,8 @@ TEST(Ecies, ArgumentChecksAndSizes) {
 
   Bytes out(200);
   int32_t len = 200;
-  auto enc = [&](const uint8_t* p, int32_t n, const uint8_t* e, int32_t el, const uint8_t* k, int32_t kl,
-                 int32_t* l, const NXVT_PKC* c) { return ECIES_Encrypt(p, n, e, el, k, kl, out.data(), l, c); };
+  auto enc = [&](const uint8_t* p, int32_t n, const uint8_t* e, int32_t el, const uint8_t* k, int32_t kl, int32_t* l,
+                 const NXVT_PKC* c) { return ECIES_Encrypt(p, n, e, el, k, kl, out.data(), l, c); };
   EXPECT_EQ(enc(nullptr, 20, eph.data(), 32, pub.data(), 33, &len, pkc.get()), 212);
   EXPECT_EQ(enc(pt.data(), -1, eph.data(), 32, pub.data(), 33, &len, pkc.get()), 212);
   EXPECT_EQ(enc(pt.data(), INT32_MAX, eph.data(), 32, pub.data(), 33, &len, pkc.get()), 212);

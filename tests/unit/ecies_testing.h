@@ -36,8 +36,7 @@ inline Bytes Order(uint32_t curveCode) {
 // scalar * P (P as octets; empty: the generator) in the given form, or
 // nullopt when OpenSSL refuses the point or the result is the point at
 // infinity.
-inline std::optional<Bytes> Mul(uint32_t curveCode, const Bytes& scalar, const Bytes& P = {},
-                                bool compressed = false) {
+inline std::optional<Bytes> Mul(uint32_t curveCode, const Bytes& scalar, const Bytes& P = {}, bool compressed = false) {
   EC_GROUP* g = EC_GROUP_new_by_curve_name(Nid(curveCode));
   BN_CTX* ctx = BN_CTX_new();
   BIGNUM* k = BN_bin2bn(scalar.data(), static_cast<int>(scalar.size()), nullptr);

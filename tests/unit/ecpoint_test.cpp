@@ -233,8 +233,14 @@ TEST_P(EcPointBoth, DualMultMatchesOpenSSL) {
   struct Pair {
     std::string u1, u2;
   };
-  std::vector<Pair> pairs = {{"0", "5"}, {"5", "0"}, {"3", "2"}, {"0", "0"}, {"1", "1"},
-                             {"10", "1"}, {"1", Hex(rng.RandBytes(32))}, {Hex(rng.RandBytes(32)), "7"}};
+  std::vector<Pair> pairs = {{"0", "5"},
+                             {"5", "0"},
+                             {"3", "2"},
+                             {"0", "0"},
+                             {"1", "1"},
+                             {"10", "1"},
+                             {"1", Hex(rng.RandBytes(32))},
+                             {Hex(rng.RandBytes(32)), "7"}};
   for (int i = 0; i < 25; ++i) pairs.push_back({Hex(rng.RandBytes(32)), Hex(rng.RandBytes(32))});
   for (const Pair& pr : pairs) {
     const std::string qHex = Ossl(C.nid(), rng.RandBytes(32));
@@ -417,7 +423,10 @@ TEST(EcPoint, WnafDigits) {
       EXPECT_TRUE(d[j] % 2 != 0 && d[j] >= -7 && d[j] <= 7);
       EXPECT_GE(last - j, 4);
       last = j;
-      if (d[j] > 0) NXVT_BN_AddWord(&pos, &pos, d[j]); else NXVT_BN_AddWord(&neg, &neg, -d[j]);
+      if (d[j] > 0)
+        NXVT_BN_AddWord(&pos, &pos, d[j]);
+      else
+        NXVT_BN_AddWord(&neg, &neg, -d[j]);
     }
     NXVT_BN diff;
     EXPECT_EQ(NXVT_BN_Sub(&diff, &pos, &neg), 1);
@@ -481,7 +490,8 @@ TEST_P(EcPointBoth, MultReportsFailingFieldMethods) {
       {"k*Q", [&](NXVT_EC_POINT* R) { return NXVT_EC_Point_MultSecret(R, &big, Q.get(), c); }},
       {"5*Q", [&](NXVT_EC_POINT* R) { return NXVT_EC_Point_Mult(R, &small, Q.get(), c); }},
       {"u1*Q+u2*G", [&](NXVT_EC_POINT* R) { return NXVT_EC_Point_DualMult(R, &big, Q.get(), &other, c); }},
-      {"3*Q+2*G", [&](NXVT_EC_POINT* R) {
+      {"3*Q+2*G",
+       [&](NXVT_EC_POINT* R) {
          NXVT_BN three = Bn("3"), two = Bn("2");
          return NXVT_EC_Point_DualMult(R, &three, Q.get(), &two, c);
        }},
@@ -663,8 +673,12 @@ TEST_P(EcPointBoth, EncodingForms) {
     int32_t form;
     uint32_t cap;
   };
-  const Bad bad[] = {{c->G, 2, 65}, {c->G, kEcFormUncompressed, 64}, {c->G, kEcFormCompressed, 32},
-                     {I.get(), kEcFormCompressed, 65}, {I.get(), kEcFormX, 65}, {Off.get(), kEcFormUncompressed, 65}};
+  const Bad bad[] = {{c->G, 2, 65},
+                     {c->G, kEcFormUncompressed, 64},
+                     {c->G, kEcFormCompressed, 32},
+                     {I.get(), kEcFormCompressed, 65},
+                     {I.get(), kEcFormX, 65},
+                     {Off.get(), kEcFormUncompressed, 65}};
   for (const Bad& b : bad) {
     memset(out, 0xAB, sizeof out);
     len = b.cap;

@@ -27,8 +27,7 @@ constexpr int kFail = NXVT_ED25519_FAIL;
 const unsigned char* P(const Bytes& b) { return b.data(); }
 
 // Signs and returns the signature (empty on failure).
-Bytes Sign(const Bytes& sk, const Bytes& msg, const Bytes* ctx = nullptr, uint8_t ph = 0,
-           const Bytes* pub = nullptr) {
+Bytes Sign(const Bytes& sk, const Bytes& msg, const Bytes* ctx = nullptr, uint8_t ph = 0, const Bytes* pub = nullptr) {
   Bytes sig(64);
   int rc = NXVT_Ed25519_Sign(sig.data(), sk.data(), pub ? pub->data() : nullptr, msg.data(), msg.size(),
                              ctx ? ctx->data() : nullptr, ctx ? ctx->size() : 0, ph);
@@ -290,7 +289,8 @@ TEST(Ed25519, PointDecodeRejectsBadEncodings) {
 // non-canonical p: encodings and parity reads rely on canonical coordinates.
 TEST(Ed25519, NegationKeepsCoordinatesCanonical) {
   NXVT_ED_POINT pt, neg;
-  ASSERT_EQ(NXVT_Ed25519_PointDecode(&pt, P(Unhex("ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"))), 0);
+  ASSERT_EQ(NXVT_Ed25519_PointDecode(&pt, P(Unhex("ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"))),
+            0);
   NXVT_Ed25519_PointNeg(&neg, &pt);
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(neg.X.v[i], 0u);
@@ -418,8 +418,10 @@ TEST(Ed25519, WorkAreasAreWiped) {
     int rc;
   };
   const Call calls[] = {
-      {"plain", nullptr, nullptr, 0, 0, 0},          {"ctx", pk.data(), ctx.data(), 5, 0, 0},
-      {"ph", nullptr, nullptr, 0, 1, 0},             {"wrong public key", wrongPk.data(), nullptr, 0, 0, kFail},
+      {"plain", nullptr, nullptr, 0, 0, 0},
+      {"ctx", pk.data(), ctx.data(), 5, 0, 0},
+      {"ph", nullptr, nullptr, 0, 1, 0},
+      {"wrong public key", wrongPk.data(), nullptr, 0, 0, kFail},
       {"long context", nullptr, ctx.data(), 300, 0, kFail},
   };
   for (const Call& c : calls) {
@@ -463,13 +465,13 @@ TEST(Ed25519, ScalarArithmeticMatchesOpenSsl) {
   wides.push_back(Bytes(64, 0xff));
   Bytes lw = lBytes;
   lw.resize(64, 0);
-  wides.push_back(lw);                 // L itself
+  wides.push_back(lw);  // L itself
   Bytes lm1 = lw;
   lm1[0] -= 1;
-  wides.push_back(lm1);                // L - 1
+  wides.push_back(lm1);  // L - 1
   Bytes l2 = Bytes(64, 0);
   NXVT_Ed25519_ScalarAdd(l2.data(), lBytes.data(), lBytes.data());
-  wides.push_back(l2);                 // 2L
+  wides.push_back(l2);  // 2L
   for (const Bytes& x : wides) {
     unsigned char out[32];
     NXVT_Ed25519_ReduceL(out, x.data());

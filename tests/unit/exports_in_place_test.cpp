@@ -97,7 +97,9 @@ std::vector<Call> CodecCalls(tvt::TestRng& rng) {
     const Bytes data = rng.RandBytes(n);
     const std::string tag = " of " + std::to_string(n) + " bytes";
     for (int upper : {0, 1}) {
-      calls.push_back({"ByteArrToHexStr" + tag + (upper ? " upper" : ""), {data}, {I(2 * n + 1)},
+      calls.push_back({"ByteArrToHexStr" + tag + (upper ? " upper" : ""),
+                       {data},
+                       {I(2 * n + 1)},
                        [n, upper](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                          return WithU32(lens, [&](uint32_t* l) {
                            return BCMConvByteArrToHexStr(in[0], U(n), upper, C(out[0]), l);
@@ -105,17 +107,22 @@ std::vector<Call> CodecCalls(tvt::TestRng& rng) {
                        },
                        true});
     }
-    calls.push_back({"HexStrToByteArr" + tag, {Text(Hex(data))}, {I(n)},
+    calls.push_back({"HexStrToByteArr" + tag,
+                     {Text(Hex(data))},
+                     {I(n)},
                      [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return WithU32(lens, [&](uint32_t* l) { return BCMConvHexStrToByteArr(T(in, 0), out[0], l); });
                      }});
-    calls.push_back({"Base64Encode" + tag, {data}, {BCMGenBase64EncodeLen(U(n))},
+    calls.push_back({"Base64Encode" + tag,
+                     {data},
+                     {BCMGenBase64EncodeLen(U(n))},
                      [n](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return WithU32(lens, [&](uint32_t* l) { return BCMGenBase64Encode(in[0], U(n), C(out[0]), l); });
                      },
                      true});
     for (uint32_t alphabet : {0u, 1u}) {
-      calls.push_back({"Base58CheckEncode" + tag + " alphabet " + std::to_string(alphabet), {data},
+      calls.push_back({"Base58CheckEncode" + tag + " alphabet " + std::to_string(alphabet),
+                       {data},
                        {BCMGenBase58CheckEncodeLen(U(n))},
                        [n, alphabet](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                          return WithU32(lens, [&](uint32_t* l) {
@@ -129,7 +136,9 @@ std::vector<Call> CodecCalls(tvt::TestRng& rng) {
       Bytes values = data;
       for (unsigned char& v : values) v = static_cast<unsigned char>(v & ((1u << from) - 1));
       const int need = I((n * from + 1) / static_cast<size_t>(to) + 1);
-      calls.push_back({"BitToBit " + std::to_string(from) + " to " + std::to_string(to) + tag, {values}, {need},
+      calls.push_back({"BitToBit " + std::to_string(from) + " to " + std::to_string(to) + tag,
+                       {values},
+                       {need},
                        [n, from, to](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                          return WithU32(lens,
                                         [&](uint32_t* l) { return BCMConvBitToBit(in[0], U(n), from, to, out[0], l); });
@@ -137,7 +146,9 @@ std::vector<Call> CodecCalls(tvt::TestRng& rng) {
     }
     Bytes fives = data;
     for (unsigned char& v : fives) v &= 31;
-    calls.push_back({"Base32Encode" + tag, {fives}, {I(4 * n / 3 + 4)},
+    calls.push_back({"Base32Encode" + tag,
+                     {fives},
+                     {I(4 * n / 3 + 4)},
                      [n](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return WithU32(lens, [&](uint32_t* l) { return BCMGenBase32Encode(in[0], U(n), C(out[0]), l); });
                      },
@@ -147,7 +158,9 @@ std::vector<Call> CodecCalls(tvt::TestRng& rng) {
     char text[128];
     uint32_t tl = sizeof text;
     EXPECT_EQ(BCMGenBase64Encode(data.data(), U(n), text, &tl), 0);
-    calls.push_back({"Base64Decode" + tag, {Text(std::string(text, tl))}, {I(tl)},
+    calls.push_back({"Base64Decode" + tag,
+                     {Text(std::string(text, tl))},
+                     {I(tl)},
                      [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return WithU32(lens, [&](uint32_t* l) { return BCMGenBase64Decode(T(in, 0), out[0], l); });
                      }});
@@ -155,16 +168,18 @@ std::vector<Call> CodecCalls(tvt::TestRng& rng) {
       tl = sizeof text;
       EXPECT_EQ(BCMGenBase58CheckEncode(alphabet, data.data(), U(n), text, &tl), 0);
       calls.push_back({"Base58CheckDecode" + tag + " alphabet " + std::to_string(alphabet),
-                       {Text(std::string(text, tl))}, {I(tl)},
+                       {Text(std::string(text, tl))},
+                       {I(tl)},
                        [alphabet](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
-                         return WithU32(lens, [&](uint32_t* l) {
-                           return BCMGenBase58CheckDecode(alphabet, T(in, 0), out[0], l);
-                         });
+                         return WithU32(
+                             lens, [&](uint32_t* l) { return BCMGenBase58CheckDecode(alphabet, T(in, 0), out[0], l); });
                        }});
     }
     tl = sizeof text;
     EXPECT_EQ(BCMGenBase32Encode(fives.data(), U(n), text, &tl), 0);
-    calls.push_back({"Base32Decode" + tag, {Text(std::string(text, tl))}, {I(tl)},
+    calls.push_back({"Base32Decode" + tag,
+                     {Text(std::string(text, tl))},
+                     {I(tl)},
                      [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return WithU32(lens, [&](uint32_t* l) { return BCMGenBase32Decode(T(in, 0), out[0], l); });
                      }});
@@ -177,22 +192,26 @@ std::vector<Call> DigestAndKdfCalls(tvt::TestRng& rng) {
   const Bytes msg = rng.RandBytes(70), key = rng.RandBytes(24), salt = rng.RandBytes(16);
   for (uint32_t id : {1u, 2u, 3u, 10u, 11u, 12u, 13u}) {
     const std::string tag = " hash " + std::to_string(id);
-    calls.push_back({"HashMessage" + tag, {msg}, {64},
-                     [id](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
-                       return BCMGenHashMessage(id, in[0], 70, out[0], &lens[0]);
-                     }});
-    calls.push_back({"HMac" + tag, {key, msg}, {64},
-                     [id](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
-                       return BCMGenHMac(id, in[0], 24, in[1], 70, out[0], &lens[0]);
-                     }});
+    calls.push_back(
+        {"HashMessage" + tag, {msg}, {64}, [id](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
+           return BCMGenHashMessage(id, in[0], 70, out[0], &lens[0]);
+         }});
+    calls.push_back(
+        {"HMac" + tag, {key, msg}, {64}, [id](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
+           return BCMGenHMac(id, in[0], 24, in[1], 70, out[0], &lens[0]);
+         }});
   }
   for (uint32_t id : {1u, 2u, 3u}) {
-    calls.push_back({"PBKDF2 hash " + std::to_string(id), {Text("correct horse"), salt}, {40},
+    calls.push_back({"PBKDF2 hash " + std::to_string(id),
+                     {Text("correct horse"), salt},
+                     {40},
                      [id](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenPBKDF2(id, T(in, 0), in[1], 16, 3, 40, out[0], &lens[0]);
                      }});
   }
-  calls.push_back({"Scrypt", {Text("correct horse"), salt}, {32},
+  calls.push_back({"Scrypt",
+                   {Text("correct horse"), salt},
+                   {32},
                    [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                      return BCMGenScrypt(T(in, 0), in[1], 16, 16, 2, 1, 32, out[0], &lens[0]);
                    }});
@@ -212,21 +231,25 @@ std::vector<Call> AesCalls(tvt::TestRng& rng) {
         const std::string tag =
             " mode " + std::to_string(mode) + " pad " + std::to_string(padding) + " key " + std::to_string(keyLen);
         const int cap = I(plain.size() - plain.size() % keyLen + keyLen);
-        calls.push_back({"AESEncrypt" + tag, {plain, key, iv}, {cap},
+        calls.push_back({"AESEncrypt" + tag,
+                         {plain, key, iv},
+                         {cap},
                          [=](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                            return BCMGenAESEncrypt(in[0], U(plain.size()), in[1], U(keyLen), in[2], 16, mode, padding,
                                                    out[0], &lens[0]);
                          }});
         Bytes cipher(static_cast<size_t>(cap));
         int cl = cap;
-        EXPECT_EQ(BCMGenAESEncrypt(plain.data(), U(plain.size()), key.data(), U(keyLen), iv.data(), 16, mode,
-                                   padding, cipher.data(), &cl),
+        EXPECT_EQ(BCMGenAESEncrypt(plain.data(), U(plain.size()), key.data(), U(keyLen), iv.data(), 16, mode, padding,
+                                   cipher.data(), &cl),
                   0);
         cipher.resize(static_cast<size_t>(cl));
-        calls.push_back({"AESDecrypt" + tag, {cipher, key, iv}, {cl},
+        calls.push_back({"AESDecrypt" + tag,
+                         {cipher, key, iv},
+                         {cl},
                          [=](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
-                           return BCMGenAESDecrypt(in[0], U(cipher.size()), in[1], U(keyLen), in[2], 16, mode,
-                                                   padding, out[0], &lens[0]);
+                           return BCMGenAESDecrypt(in[0], U(cipher.size()), in[1], U(keyLen), in[2], 16, mode, padding,
+                                                   out[0], &lens[0]);
                          }});
       }
     }
@@ -234,7 +257,9 @@ std::vector<Call> AesCalls(tvt::TestRng& rng) {
       const Bytes plain = rng.RandBytes(37);
       const Bytes& v = mode == 11 ? iv : nonce;
       const std::string tag = " mode " + std::to_string(mode) + " key " + std::to_string(keyLen);
-      calls.push_back({"AESEncryptAuth" + tag, {plain, key, v, aad}, {37 + 16},
+      calls.push_back({"AESEncryptAuth" + tag,
+                       {plain, key, v, aad},
+                       {37 + 16},
                        [=](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                          return BCMGenAESEncryptAuth(in[0], 37, in[1], U(keyLen), in[2], I(v.size()), mode, in[3],
                                                      U(aad.size()), 16, out[0], &lens[0]);
@@ -244,7 +269,9 @@ std::vector<Call> AesCalls(tvt::TestRng& rng) {
       EXPECT_EQ(BCMGenAESEncryptAuth(plain.data(), 37, key.data(), U(keyLen), v.data(), I(v.size()), mode, aad.data(),
                                      U(aad.size()), 16, sealed.data(), &sl),
                 0);
-      calls.push_back({"AESDecryptAuth" + tag, {sealed, key, v, aad}, {sl},
+      calls.push_back({"AESDecryptAuth" + tag,
+                       {sealed, key, v, aad},
+                       {sl},
                        [=](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                          return BCMGenAESDecryptAuth(in[0], U(sealed.size()), in[1], U(keyLen), in[2], I(v.size()),
                                                      mode, in[3], U(aad.size()), 16, out[0], &lens[0]);
@@ -259,7 +286,9 @@ std::vector<Call> KeyCalls(tvt::TestRng& rng) {
   const Bytes pri = rng.RandBytes(32), msg = rng.RandBytes(50), ctx = rng.RandBytes(5), seed = rng.RandBytes(64);
   for (uint32_t curve : {0u, 1u}) {
     const std::string tag = " curve " + std::to_string(curve);
-    calls.push_back({"GenSignature" + tag, {pri, msg}, {33, 33},
+    calls.push_back({"GenSignature" + tag,
+                     {pri, msg},
+                     {33, 33},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string& note) {
                        uint32_t recid = 9;
                        const int rc = BCMGenSignature(curve, in[0], 32, 1, in[1], 50, 0, out[0], &lens[0], out[1],
@@ -267,7 +296,9 @@ std::vector<Call> KeyCalls(tvt::TestRng& rng) {
                        note = std::to_string(recid);
                        return rc;
                      }});
-    calls.push_back({"GenPubkeyFromPriKey" + tag, {pri}, {33},
+    calls.push_back({"GenPubkeyFromPriKey" + tag,
+                     {pri},
+                     {33},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenPubkeyFromPriKey(curve, in[0], 32, out[0], &lens[0]);
                      }});
@@ -278,29 +309,38 @@ std::vector<Call> KeyCalls(tvt::TestRng& rng) {
                             uint32_t, unsigned char*, int*, unsigned char*, int*, unsigned char*, int*),
                    uint32_t c) {
       return [f, c](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
-        return f(c, in[0], 32, in[1], 33, in[2], 32, 0x80000001u, out[0], &lens[0], out[1], &lens[1], out[2],
-                 &lens[2]);
+        return f(c, in[0], 32, in[1], 33, in[2], 32, 0x80000001u, out[0], &lens[0], out[1], &lens[1], out[2], &lens[2]);
       };
     };
     calls.push_back({"GenCKD" + tag, {cpri, pub, chain}, {32, 33, 32}, node(BCMGenCKD, curve)});
-    calls.push_back({"GenCKDPub" + tag, {pub, chain}, {33, 32},
+    calls.push_back({"GenCKDPub" + tag,
+                     {pub, chain},
+                     {33, 32},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenCKDPub(curve, in[0], 33, in[1], 32, 7, out[0], &lens[0], out[1], &lens[1]);
                      }});
-    calls.push_back({"GenMasterNode" + tag, {seed}, {32, 33, 32},
+    calls.push_back({"GenMasterNode" + tag,
+                     {seed},
+                     {32, 33, 32},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenMasterNode(curve, in[0], 64, out[0], &lens[0], out[1], &lens[1], out[2], &lens[2]);
                      }});
-    calls.push_back({"GenPathLeafNode" + tag, {seed}, {32, 33, 32},
+    calls.push_back({"GenPathLeafNode" + tag,
+                     {seed},
+                     {32, 33, 32},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenPathLeafNode(curve, in[0], 64, 44, 0, 0, 0, 3, out[0], &lens[0], out[1], &lens[1],
                                                  out[2], &lens[2]);
                      }});
-    calls.push_back({"GetPubYFromCompPub" + tag, {pub}, {33},
+    calls.push_back({"GetPubYFromCompPub" + tag,
+                     {pub},
+                     {33},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGetPubYFromCompPub(curve, in[0], 33, out[0], &lens[0]);
                      }});
-    calls.push_back({"GenECDHComputeShareKey" + tag, {pri, pub}, {33},
+    calls.push_back({"GenECDHComputeShareKey" + tag,
+                     {pri, pub},
+                     {33},
                      [curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenECDHComputeShareKey(curve, in[0], 32, in[1], 33, out[0], &lens[0]);
                      }});
@@ -309,29 +349,39 @@ std::vector<Call> KeyCalls(tvt::TestRng& rng) {
     int sl = I(sealed.size());
     EXPECT_EQ(BCMGenECIESEncrypt(curve, msg.data(), 50, pri.data(), 32, pub.data(), 33, sealed.data(), &sl), 0);
     sealed.resize(static_cast<size_t>(sl));
-    calls.push_back({"GenECIESDecrypt" + tag, {sealed, cpri}, {sl},
+    calls.push_back({"GenECIESDecrypt" + tag,
+                     {sealed, cpri},
+                     {sl},
                      [sl, curve](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenECIESDecrypt(curve, in[0], sl, in[1], 32, out[0], &lens[0]);
                      }});
   }
   for (unsigned char ph : {0, 1}) {
-    calls.push_back({"GenSignature_ED prehash " + std::to_string(ph), {pri, msg, ctx}, {64},
+    calls.push_back({"GenSignature_ED prehash " + std::to_string(ph),
+                     {pri, msg, ctx},
+                     {64},
                      [ph](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenSignature_ED(in[0], 32, in[1], 50, in[2], 5, ph, out[0], &lens[0]);
                      }});
   }
-  calls.push_back({"GenPubkeyFromPriKey_ED", {pri}, {32},
+  calls.push_back({"GenPubkeyFromPriKey_ED",
+                   {pri},
+                   {32},
                    [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                      return BCMGenPubkeyFromPriKey_ED(in[0], 32, out[0], &lens[0]);
                    }});
-  calls.push_back({"GenMasterNode_ED", {seed}, {32, 32, 32},
+  calls.push_back({"GenMasterNode_ED",
+                   {seed},
+                   {32, 32, 32},
                    [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                      return BCMGenMasterNode_ED(in[0], 64, out[0], &lens[0], out[1], &lens[1], out[2], &lens[2]);
                    }});
   Bytes edPub(32), edChain(32), edPri(32);
   int a = 32, b = 32, c = 32;
   EXPECT_EQ(BCMGenMasterNode_ED(seed.data(), 64, edPri.data(), &a, edPub.data(), &b, edChain.data(), &c), 0);
-  calls.push_back({"GenCKD_ED", {edPri, edPub, edChain}, {32, 32, 32},
+  calls.push_back({"GenCKD_ED",
+                   {edPri, edPub, edChain},
+                   {32, 32, 32},
                    [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                      return BCMGenCKD_ED(in[0], 32, in[1], 32, in[2], 32, 0x80000002u, out[0], &lens[0], out[1],
                                          &lens[1], out[2], &lens[2]);
@@ -344,7 +394,9 @@ std::vector<Call> MnemonicCalls(tvt::TestRng& rng) {
   for (size_t n : {16u, 32u}) {
     const Bytes entropy = rng.RandBytes(n);
     const std::string tag = " of " + std::to_string(n) + " bytes";
-    calls.push_back({"GenMnemonic" + tag, {entropy}, {I(n * 3 / 4 * 11)},
+    calls.push_back({"GenMnemonic" + tag,
+                     {entropy},
+                     {I(n * 3 / 4 * 11)},
                      [n](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMGenMnemonic(in[0], I(n), C(out[0]), &lens[0]);
                      },
@@ -353,18 +405,23 @@ std::vector<Call> MnemonicCalls(tvt::TestRng& rng) {
     int wl = sizeof words;
     EXPECT_EQ(BCMGenMnemonic(entropy.data(), I(n), words, &wl), 0);
     const std::string mnemonic(words, static_cast<size_t>(wl));
-    calls.push_back({"ConvMnemonicToEntropy" + tag, {Text(mnemonic)}, {wl},
+    calls.push_back({"ConvMnemonicToEntropy" + tag,
+                     {Text(mnemonic)},
+                     {wl},
                      [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMConvMnemonicToEntropy(T(in, 0), out[0], &lens[0]);
                      }});
-    calls.push_back({"ConvMnemonicToSeed" + tag, {Text(mnemonic), Text("TREZOR")}, {64},
+    calls.push_back({"ConvMnemonicToSeed" + tag,
+                     {Text(mnemonic), Text("TREZOR")},
+                     {64},
                      [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMConvMnemonicToSeed(T(in, 0), T(in, 1), out[0], &lens[0]);
                      }});
     char shares[1200];
     int sl = sizeof shares;
     EXPECT_EQ(BCMConvMasterMnemonicToSSSMnemonic(mnemonic.c_str(), 3, 3, shares, &sl), 0);
-    calls.push_back({"ConvSSSMnemonicToMasterMnemonic" + tag, {Text(std::string(shares, static_cast<size_t>(sl)))},
+    calls.push_back({"ConvSSSMnemonicToMasterMnemonic" + tag,
+                     {Text(std::string(shares, static_cast<size_t>(sl)))},
                      {264},
                      [](const Ptrs& in, const Ptrs& out, std::vector<int>& lens, std::string&) {
                        return BCMConvSSSMnemonicToMasterMnemonic(T(in, 0), C(out[0]), &lens[0]);
@@ -418,8 +475,7 @@ TEST(ExportsInPlace, SameResultAsWithSeparateBuffers) {
 // Share mnemonics draw fresh coefficients: written over their master
 // mnemonic, the shares give that mnemonic back.
 TEST(ExportsInPlace, ShareMnemonics) {
-  const std::string master =
-      "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  const std::string master = "legal winner thank year wave sausage worth useful legal winner thank yellow";
   int need = 0;
   ASSERT_EQ(BCMConvMasterMnemonicToSSSMnemonic(master.c_str(), 3, 3, nullptr, &need), 0);
   Bytes buf = Text(master);

@@ -50,8 +50,7 @@ class FailAt {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
-  if (fnt::t_failAt != 0 &&
-      (++fnt::t_count == fnt::t_failAt || (fnt::t_failOn && fnt::t_count > fnt::t_failAt)))
+  if (fnt::t_failAt != 0 && (++fnt::t_count == fnt::t_failAt || (fnt::t_failOn && fnt::t_count > fnt::t_failAt)))
     throw std::bad_alloc();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();

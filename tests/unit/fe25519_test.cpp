@@ -60,8 +60,14 @@ TEST(Fe25519, MatchesPythonOnRandomAndEdgeValues) {
     Bytes a = rng.RandBytes(32), b = rng.RandBytes(32);
     // A third of the values keep bit 255 set (>= 2^255, so >= p), a third
     // have it cleared, the rest are as drawn.
-    if (i % 3 == 0) { a[31] |= 0x80; b[31] |= 0x80; }
-    if (i % 3 == 1) { a[31] &= 0x7f; b[31] &= 0x7f; }
+    if (i % 3 == 0) {
+      a[31] |= 0x80;
+      b[31] |= 0x80;
+    }
+    if (i % 3 == 1) {
+      a[31] &= 0x7f;
+      b[31] &= 0x7f;
+    }
     pairs.emplace_back(a, b);
   }
 

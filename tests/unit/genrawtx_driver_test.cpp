@@ -81,8 +81,8 @@ class GenRawTxDriver : public ::testing::Test {
   }
   // "rawtx" of the "GenTx" request through RunModule.
   static std::string GenTx(const std::string& network, const std::string& txinfo) {
-    const std::string request = R"({"action":"GenTx","addon":"btc","args":{"network":")" + network +
-                                R"(","txinfo":)" + txinfo + "}}";
+    const std::string request =
+        R"({"action":"GenTx","addon":"btc","args":{"network":")" + network + R"(","txinfo":)" + txinfo + "}}";
     char* out = nullptr;
     runModule_(request.c_str(), &out);
     const Json::Value reply = tvt::ParseJson(out == nullptr ? "" : out);
@@ -114,9 +114,9 @@ TEST_F(GenRawTxDriver, ReturnsTheBytesOfGenTxOnBothNetworks) {
   };
   // The test network pays the same key hashes at its own addresses: the
   // same scripts, so the same bytes.
-  const std::string test = ReplaceFirst(ReplaceFirst(kTxInfo, "1Fyxts6r24DpEieygQiNnWxUdb18ANa5p7",
-                                                     "mvVvBvBpq5f51q8bPygkcSAoVabq5heFTr"),
-                                        "1Q5YjKVj5yQWHBBsyEBamkfph3cA6G9KK8", "n4bW2Nahtzqm4HfVgo9xbft9Z3Crw1veuJ");
+  const std::string test =
+      ReplaceFirst(ReplaceFirst(kTxInfo, "1Fyxts6r24DpEieygQiNnWxUdb18ANa5p7", "mvVvBvBpq5f51q8bPygkcSAoVabq5heFTr"),
+                   "1Q5YjKVj5yQWHBBsyEBamkfph3cA6G9KK8", "n4bW2Nahtzqm4HfVgo9xbft9Z3Crw1veuJ");
   for (const Case& c : {Case{0, "main", kTxInfo}, Case{0x0F000000, "test", test}}) {
     const Out o = Raw(c.code, c.txinfo);
     ASSERT_EQ(o.rc, 0) << o.bytes;

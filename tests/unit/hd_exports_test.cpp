@@ -113,28 +113,28 @@ TEST(HdExports, MasterNode) {
   const Bytes seed(16, 0x5A);
   Out3 o;
   o.priLen = o.pubLen = o.chainLen = 0;
-  EXPECT_EQ(BCMGenMasterNode(0, seed.data(), 16, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, nullptr,
-                             &o.chainLen),
-            0);
+  EXPECT_EQ(
+      BCMGenMasterNode(0, seed.data(), 16, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, nullptr, &o.chainLen), 0);
   EXPECT_EQ(o.priLen * 10000 + o.pubLen * 100 + o.chainLen, 323332);
   EXPECT_EQ(o.pri, Bytes(40, 0));
 
-  EXPECT_EQ(BCMGenMasterNode(0, nullptr, 16, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(),
-                             &o.chainLen),
-            1204);
+  EXPECT_EQ(
+      BCMGenMasterNode(0, nullptr, 16, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(), &o.chainLen),
+      1204);
   EXPECT_EQ(LastErr(), "[BCMGenMasterNode][BCMGenMasterNode:1204][(param is NULL)]");
-  EXPECT_EQ(BCMGenMasterNode(0, seed.data(), 16, o.pri.data(), nullptr, o.pub.data(), &o.pubLen, o.chain.data(),
-                             &o.chainLen),
-            1204);
+  EXPECT_EQ(
+      BCMGenMasterNode(0, seed.data(), 16, o.pri.data(), nullptr, o.pub.data(), &o.pubLen, o.chain.data(), &o.chainLen),
+      1204);
 
   // One short capacity fails the call; the message names all three.
   struct Caps {
     int pri, pub, chain;
     const char* text;
   };
-  for (const Caps& c : {Caps{32, 32, 32, "pri[32 is lower than 32] , pub[32 is lower than 33] , chaincode[32 is lower than 32]"},
-                        Caps{31, 33, 99, "pri[31 is lower than 32] , pub[33 is lower than 33] , chaincode[99 is lower than 32]"},
-                        Caps{32, 33, -1, "pri[32 is lower than 32] , pub[33 is lower than 33] , chaincode[-1 is lower than 32]"}}) {
+  for (const Caps& c :
+       {Caps{32, 32, 32, "pri[32 is lower than 32] , pub[32 is lower than 33] , chaincode[32 is lower than 32]"},
+        Caps{31, 33, 99, "pri[31 is lower than 32] , pub[33 is lower than 33] , chaincode[99 is lower than 32]"},
+        Caps{32, 33, -1, "pri[32 is lower than 32] , pub[33 is lower than 33] , chaincode[-1 is lower than 32]"}}) {
     o.priLen = c.pri, o.pubLen = c.pub, o.chainLen = c.chain;
     EXPECT_EQ(BCMGenMasterNode(1, seed.data(), 16, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(),
                                &o.chainLen),
@@ -165,26 +165,25 @@ TEST(HdExports, ShortSeedsMakeNoMasterNode) {
   } doors[] = {
       {"BCMGenMasterNode",
        [](const unsigned char* s, uint32_t n, Out3& o) {
-         return BCMGenMasterNode(0, s, n, o.pri.data(), &o.priLen, o.pub.data(),
-                                 &o.pubLen, o.chain.data(), &o.chainLen);
+         return BCMGenMasterNode(0, s, n, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(),
+                                 &o.chainLen);
        },
        1241},
       {"BCMGenMasterNode",
        [](const unsigned char* s, uint32_t n, Out3& o) {
-         return BCMGenMasterNode(1, s, n, o.pri.data(), &o.priLen, o.pub.data(),
-                                 &o.pubLen, o.chain.data(), &o.chainLen);
+         return BCMGenMasterNode(1, s, n, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(),
+                                 &o.chainLen);
        },
        1241},
       {"BCMGenMasterNode",
        [](const unsigned char* s, uint32_t n, Out3& o) {
-         return GenMasterNode(s, n, o.pri.data(), &o.priLen, o.pub.data(),
-                              &o.pubLen, o.chain.data(), &o.chainLen);
+         return GenMasterNode(s, n, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(), &o.chainLen);
        },
        1241},
       {"BCMGenMasterNode_ED",
        [](const unsigned char* s, uint32_t n, Out3& o) {
-         return BCMGenMasterNode_ED(s, n, o.pri.data(), &o.priLen, o.pub.data(),
-                                    &o.pubLen, o.chain.data(), &o.chainLen);
+         return BCMGenMasterNode_ED(s, n, o.pri.data(), &o.priLen, o.pub.data(), &o.pubLen, o.chain.data(),
+                                    &o.chainLen);
        },
        1733},
   };
@@ -216,8 +215,8 @@ TEST(HdExports, Ckd) {
   EXPECT_EQ(o.Chain(), chains[1]["chain"].asString());
 
   const Bytes pub65(65, 0x04);
-  EXPECT_EQ(BCMGenCKD(0, pri.data(), 32, pub65.data(), 65, chain.data(), 32, 0, o.pri.data(), &o.priLen,
-                      o.pub.data(), &o.pubLen, o.chain.data(), &o.chainLen),
+  EXPECT_EQ(BCMGenCKD(0, pri.data(), 32, pub65.data(), 65, chain.data(), 32, 0, o.pri.data(), &o.priLen, o.pub.data(),
+                      &o.pubLen, o.chain.data(), &o.chainLen),
             1279);
   EXPECT_EQ(LastErr(),
             "[BCMGenCKD][BCMGenCKD:1279][(parent pri size[32 must 32] , pub size[65 must 33] , chaincode size[32 "
@@ -247,8 +246,8 @@ TEST(HdExports, Ckd) {
   int len = 33;
   ASSERT_EQ(BCMGenPubkeyFromPriKey(1, pri.data(), 32, p256pub.data(), &len), 0);
   ASSERT_NE(p256pub, pub);
-  EXPECT_EQ(BCMGenCKD(0, pri.data(), 32, p256pub.data(), 33, chain.data(), 32, 0, o.pri.data(), &o.priLen,
-                      o.pub.data(), &o.pubLen, o.chain.data(), &o.chainLen),
+  EXPECT_EQ(BCMGenCKD(0, pri.data(), 32, p256pub.data(), 33, chain.data(), 32, 0, o.pri.data(), &o.priLen, o.pub.data(),
+                      &o.pubLen, o.chain.data(), &o.chainLen),
             1317);
   EXPECT_EQ(LastErr(), "[BCMGenCKD][CKD:186<-BCMGenCKD:1317][(bc-module CKD error)]");
 }
@@ -301,9 +300,10 @@ TEST(HdExports, PathLeafNode) {
               0);
     for (uint32_t index : {0x80000000u + 44, 0x80000000u + 60, 0x80000000u + 2, 1u, 9u}) {
       Out3 next;
-      ASSERT_EQ(BCMGenCKD(curve, want.pri.data(), 32, want.pub.data(), 33, want.chain.data(), 32, index, next.pri.data(),
-                          &next.priLen, next.pub.data(), &next.pubLen, next.chain.data(), &next.chainLen),
-                0);
+      ASSERT_EQ(
+          BCMGenCKD(curve, want.pri.data(), 32, want.pub.data(), 33, want.chain.data(), 32, index, next.pri.data(),
+                    &next.priLen, next.pub.data(), &next.pubLen, next.chain.data(), &next.chainLen),
+          0);
       want = next;
     }
     Out3 o;
@@ -448,9 +448,9 @@ TEST(HdExports, Ed25519) {
   EXPECT_EQ(BCMGenMasterNode_ED(seed.data(), 16, nullptr, &q.priLen, nullptr, &q.pubLen, nullptr, &q.chainLen), 0);
   EXPECT_EQ(q.priLen * 10000 + q.pubLen * 100 + q.chainLen, 323232);
   EXPECT_EQ(LastErr(), "[BCMGenMasterNode_ED][][]");
-  EXPECT_EQ(BCMGenMasterNode_ED(nullptr, 16, q.pri.data(), &q.priLen, q.pub.data(), &q.pubLen, q.chain.data(),
-                                &q.chainLen),
-            1702);
+  EXPECT_EQ(
+      BCMGenMasterNode_ED(nullptr, 16, q.pri.data(), &q.priLen, q.pub.data(), &q.pubLen, q.chain.data(), &q.chainLen),
+      1702);
   q.pubLen = 31;
   EXPECT_EQ(BCMGenMasterNode_ED(seed.data(), 16, q.pri.data(), &q.priLen, q.pub.data(), &q.pubLen, q.chain.data(),
                                 &q.chainLen),

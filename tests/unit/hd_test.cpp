@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "trail/trail.h"
 #include "ec_testing.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -55,8 +55,8 @@ Node Master(uint32_t code, const Bytes& seed) {
   Pkc pkc(code);
   Node n{Bytes(32), Bytes(33), Bytes(32)};
   int32_t a = 32, b = 33, c = 32;
-  EXPECT_EQ(GenerateMasterNodeFromSeed(seed.data(), static_cast<uint32_t>(seed.size()), pkc.get(), n.pri.data(),
-                                       &a, n.pub.data(), &b, n.chain.data(), &c),
+  EXPECT_EQ(GenerateMasterNodeFromSeed(seed.data(), static_cast<uint32_t>(seed.size()), pkc.get(), n.pri.data(), &a,
+                                       n.pub.data(), &b, n.chain.data(), &c),
             0);
   EXPECT_EQ(a + b + c, 97);
   return n;
@@ -91,8 +91,8 @@ Node MasterEd(const Bytes& seed) {
 int CkdEd(const Node& p, uint32_t index, Node* out) {
   *out = Node{Bytes(32), Bytes(32), Bytes(32)};
   int32_t a = 32, b = 32, c = 32;
-  return CKD_ED(p.pri.data(), 32, p.pub.data(), 32, p.chain.data(), 32, index, out->pri.data(), &a, out->pub.data(),
-                &b, out->chain.data(), &c);
+  return CKD_ED(p.pri.data(), 32, p.pub.data(), 32, p.chain.data(), 32, index, out->pri.data(), &a, out->pub.data(), &b,
+                out->chain.data(), &c);
 }
 
 uint32_t LastIndex(const std::string& path) {
@@ -285,7 +285,8 @@ TEST(Hd, PathLeafIsFiveSteps) {
   };
   for (uint32_t code : {0u, 1u}) {
     Pkc pkc(code);
-    for (const Case& c : {Case{44, 0, 0, 0, 0}, Case{49, 60, 3, 1, 0x7FFFFFFF}, Case{0x80000001u, 5, 0, 0, kHdHardened}}) {
+    for (const Case& c :
+         {Case{44, 0, 0, 0, 0}, Case{49, 60, 3, 1, 0x7FFFFFFF}, Case{0x80000001u, 5, 0, 0, kHdHardened}}) {
       Node want = Master(code, seed);
       for (uint32_t idx : {c.purpose + kHdHardened, c.coin + kHdHardened, c.account + kHdHardened, c.change, c.index}) {
         Node next;
@@ -312,9 +313,9 @@ TEST(Hd, PathLeafIsFiveSteps) {
                                            buf.data(), &l),
               37);
     EXPECT_EQ(Trail(), "GeneratePathLeafNodeFromSeed:37");
-    EXPECT_EQ(GeneratePathLeafNodeFromSeed(seed.data(), 64, 44, 0, 0, 0, 0, pkc.get(), nullptr, &a, nullptr, &b,
-                                           nullptr, &l),
-              0);
+    EXPECT_EQ(
+        GeneratePathLeafNodeFromSeed(seed.data(), 64, 44, 0, 0, 0, 0, pkc.get(), nullptr, &a, nullptr, &b, nullptr, &l),
+        0);
     EXPECT_EQ(a * 10000 + b * 100 + l, 323332);
   }
 }
@@ -373,8 +374,8 @@ TEST(Hd, LibraryCodes) {
   a = b = c = 40;
 
   b = 0;
-  expect(GeneratePathLeafNodeFromSeed(o1.data(), 64, 44, 0, 0, 0, 0, k1.get(), o1.data(), &a, o2.data(), &b,
-                                      o3.data(), &c),
+  expect(GeneratePathLeafNodeFromSeed(o1.data(), 64, 44, 0, 0, 0, 0, k1.get(), o1.data(), &a, o2.data(), &b, o3.data(),
+                                      &c),
          {"GeneratePathLeafNodeFromSeed:48", 48});
 
   expect(GenerateMasterNodeFromSeed_ED(nullptr, 0, o1.data(), &a, o2.data(), &b, o3.data(), &c),
@@ -391,18 +392,18 @@ TEST(Hd, LibraryCodes) {
   expect(GenerateMasterNodeFromSeed_ED(b32.data(), 0x80000000u, o1.data(), &a, o2.data(), &b, o3.data(), &c),
          {"DoHMAC:106<-GenerateMasterNodeFromSeed_ED:492", 492});
 
-  expect(CKD_ED(b32.data(), 32, b32.data(), 32, b32.data(), 32, 0x7FFFFFFF, o1.data(), &a, o2.data(), &b, o3.data(),
-                &c),
-         {"CKD_ED:535", 535});
-  expect(CKD_ED(b32.data(), 32, b33.data(), 33, b32.data(), 32, kHdHardened, o1.data(), &a, o2.data(), &b, o3.data(),
-                &c),
-         {"CKD_ED:535", 535});
+  expect(
+      CKD_ED(b32.data(), 32, b32.data(), 32, b32.data(), 32, 0x7FFFFFFF, o1.data(), &a, o2.data(), &b, o3.data(), &c),
+      {"CKD_ED:535", 535});
+  expect(
+      CKD_ED(b32.data(), 32, b33.data(), 33, b32.data(), 32, kHdHardened, o1.data(), &a, o2.data(), &b, o3.data(), &c),
+      {"CKD_ED:535", 535});
   expect(CKD_ED(b32.data(), 32, nullptr, 32, b32.data(), 32, kHdHardened, o1.data(), &a, o2.data(), &b, o3.data(), &c),
          {"CKD_ED:535", 535});
   b = 31;
-  expect(CKD_ED(b32.data(), 32, b32.data(), 32, b32.data(), 32, kHdHardened, o1.data(), &a, o2.data(), &b, o3.data(),
-                &c),
-         {"CKD_ED:546", 546});
+  expect(
+      CKD_ED(b32.data(), 32, b32.data(), 32, b32.data(), 32, kHdHardened, o1.data(), &a, o2.data(), &b, o3.data(), &c),
+      {"CKD_ED:546", 546});
 
   b = 32;
   expect(DerivePub(b32.data(), 32, k1.get(), o2.data(), &b), {"DerivePub:247", 247});

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "trail/trail.h"
-#include "crypto/hash/hmac.h"
 #include "cpu_paths_testing.h"
+#include "crypto/hash/hmac.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -47,8 +47,7 @@ TEST(Hmac, Rfc4231) {
       Bytes key, data;
       std::string sha256, sha512;
     } cases[] = {
-        {Bytes(20, 0x0b), tvt::FromText("Hi There"),
-         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7",
+        {Bytes(20, 0x0b), tvt::FromText("Hi There"), "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7",
          "87aa7cdea5ef619d4ff0b4241a1d6cb02379f4e2ce4ec2787ad0b30545e17cdedaa833b7d6b8a702038b274eaea3f4e4be9d914eeb61f1702e696c203a126854"},
         {tvt::FromText("Jefe"), tvt::FromText("what do ya want for nothing?"),
          "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843",

@@ -37,7 +37,9 @@ TEST(JniText, Utf16ToStandardUtf8) {
       // A surrogate pair is one four-byte character, not two three-byte halves.
       {u"\U0001F600", "\xf0\x9f\x98\x80"},
       {u"\U00010000\U0010FFFF", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
-      {u"a\U0001F511b", "a\xf0\x9f\x94\x91" "b"},
+      {u"a\U0001F511b",
+       "a\xf0\x9f\x94\x91"
+       "b"},
   };
   for (const auto& c : cases) {
     bool ok = false;
@@ -48,8 +50,13 @@ TEST(JniText, Utf16ToStandardUtf8) {
 
 TEST(JniText, RefusesNulAndUnpairedSurrogates) {
   const std::u16string refused[] = {
-      std::u16string(u"pass\0word", 9), std::u16string(1, u'\0'), u"\xd83d", u"\xd83dx", u"x\xde00",
-      u"\xde00\xd83d", u"\xd83d\xd83d",
+      std::u16string(u"pass\0word", 9),
+      std::u16string(1, u'\0'),
+      u"\xd83d",
+      u"\xd83dx",
+      u"x\xde00",
+      u"\xde00\xd83d",
+      u"\xd83d\xd83d",
   };
   for (const std::u16string& s : refused) {
     bool ok = true;
@@ -72,17 +79,23 @@ TEST(JniText, Utf8ToUtf16WithReplacement) {
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
       // Ill-formed input: one U+FFFD per maximal ill-formed part.
       {"\x80", u"\ufffd"},
-      {"a\xbf" "b", u"a\ufffdb"},
-      {"\xc0\x80", u"\ufffd\ufffd"},          // overlong NUL (modified UTF-8)
-      {"\xc1\xbf", u"\ufffd\ufffd"},          // overlong
-      {"\xe0\x80\x80", u"\ufffd\ufffd\ufffd"},  // overlong three-byte form
+      {"a\xbf"
+       "b",
+       u"a\ufffdb"},
+      {"\xc0\x80", u"\ufffd\ufffd"},                                          // overlong NUL (modified UTF-8)
+      {"\xc1\xbf", u"\ufffd\ufffd"},                                          // overlong
+      {"\xe0\x80\x80", u"\ufffd\ufffd\ufffd"},                                // overlong three-byte form
       {"\xed\xa0\xbd\xed\xb8\x80", u"\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd"},  // encoded surrogates (CESU-8)
-      {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
+      {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},                      // above U+10FFFF
       {"\xf5\x80", u"\ufffd\ufffd"},
       {"\xff", u"\ufffd"},
-      {"\xf0\x9f\x98", u"\ufffd"},            // cut short at the end
-      {"\xf0\x9f\x98" "a", u"\ufffda"},       // cut short before an ASCII byte
-      {"\xe2\x82" "\xe2\x82\xac", u"\ufffd\u20ac"},
+      {"\xf0\x9f\x98", u"\ufffd"},  // cut short at the end
+      {"\xf0\x9f\x98"
+       "a",
+       u"\ufffda"},  // cut short before an ASCII byte
+      {"\xe2\x82"
+       "\xe2\x82\xac",
+       u"\ufffd\u20ac"},
       {"\xc3", u"\ufffd"},
   };
   for (const auto& c : cases) EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
@@ -110,8 +123,8 @@ TEST(JniText, RoundTripOfEveryPlane) {
 // rule); Python's UTF-16 of the result is compared code unit by code unit.
 TEST(JniText, Utf8ToUtf16AgainstPython) {
   tvt::TestRng rng(0x75746638);
-  const unsigned char pieces[] = {0x00, 0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2,
-                                  0xdf, 0xe0, 0xe1, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff};
+  const unsigned char pieces[] = {0x00, 0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf,
+                                  0xe0, 0xe1, 0xec, 0xed, 0xee, 0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff};
   std::vector<std::string> inputs;
   std::string lines;
   for (int i = 0; i < 400; ++i) {

@@ -111,12 +111,13 @@ TEST(GenPBKDF2, CodesAndTrail) {
   int len = 64;
   ASSERT_EQ(BCMGenPBKDF2(1, "passwd", salt, 4, 1, 64, out, &len), 0);
   EXPECT_EQ(len, 64);
-  EXPECT_EQ(tvt::Hex(out, 64),
-            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+  EXPECT_EQ(
+      tvt::Hex(out, 64),
+      "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
   EXPECT_EQ(LastErr(), "[BCMGenPBKDF2][][]");
 
-  for (auto [c, dk] : {std::pair{0x80000000u, 32u}, std::pair{0u, 32u}, std::pair{0xFFFFFFFFu, 32u},
-                       std::pair{1u, 0u}, std::pair{1u, 0x80000000u}}) {
+  for (auto [c, dk] : {std::pair{0x80000000u, 32u}, std::pair{0u, 32u}, std::pair{0xFFFFFFFFu, 32u}, std::pair{1u, 0u},
+                       std::pair{1u, 0x80000000u}}) {
     len = 64;
     EXPECT_EQ(BCMGenPBKDF2(1, "pw", salt, 4, c, dk, out, &len), 552) << c << " " << dk;
     EXPECT_EQ(LastErr(), "[BCMGenPBKDF2][BCMGenPBKDF2:552][(param is NULL)]");
@@ -146,8 +147,9 @@ TEST(GenScrypt, CodesAndTrail) {
   int len = 64;
   ASSERT_EQ(BCMGenScrypt("", salt, 0, 16, 1, 1, 64, out, &len), 0);
   EXPECT_EQ(len, 64);
-  EXPECT_EQ(tvt::Hex(out, 64),
-            "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
+  EXPECT_EQ(
+      tvt::Hex(out, 64),
+      "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
   EXPECT_EQ(LastErr(), "[BCMGenScrypt][][]");
 
   len = 0;

@@ -14,8 +14,7 @@
 namespace {
 
 const char kM12[] = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-const char kBad12[] =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";
+const char kBad12[] = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -43,8 +42,7 @@ TEST(MnemonicExports, GenMnemonic) {
 
   len = 500;
   EXPECT_EQ(BCMGenMnemonic(e.data(), 15, nullptr, &len), 931);
-  EXPECT_EQ(tvt::LastErr(),
-            "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [15] make mnemonic)]");
+  EXPECT_EQ(tvt::LastErr(), "[BCMGenMnemonic][BCMGenMnemonic:931][(entropy size is not support [15] make mnemonic)]");
   EXPECT_EQ(len, 500);
   char buf[300];
   len = 131;
@@ -125,7 +123,8 @@ TEST(MnemonicExports, MnemonicToSeed) {
   EXPECT_EQ(len, 64);
   len = 63;
   EXPECT_EQ(BCMConvMnemonicToSeed(kM12, "", seed, &len), 1023);
-  EXPECT_EQ(tvt::LastErr(), "[BCMConvMnemonicToSeed][BCMConvMnemonicToSeed:1023][(buffer size[63] is lower than [64])]");
+  EXPECT_EQ(tvt::LastErr(),
+            "[BCMConvMnemonicToSeed][BCMConvMnemonicToSeed:1023][(buffer size[63] is lower than [64])]");
   len = 64;
   EXPECT_EQ(BCMConvMnemonicToSeed(kM12, nullptr, seed, &len), 1029);
   EXPECT_EQ(tvt::LastErr(),

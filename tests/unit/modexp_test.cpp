@@ -10,9 +10,9 @@
 #include "bignum_testing.h"
 #include "tv_test.h"
 
+using bnt::Check;
 using bnt::HexOf;
 using bnt::Make;
-using bnt::Check;
 using bnt::Pending;
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 const char* kSecpP = "fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f";
 const char* kP256P = "ffffffff00000001000000000000000000000000ffffffffffffffffffffffff";
 const char* kEd25519P = "7fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffed";  // 5 mod 8
-const char* kP224P = "ffffffffffffffffffffffffffffffff000000000000000000000001";            // 1 mod 8
+const char* kP224P = "ffffffffffffffffffffffffffffffff000000000000000000000001";             // 1 mod 8
 
 const char* kPyOracle =
     "    if op == 'exp': res = H(pow(v[0], v[1], v[2]))\n"
@@ -36,7 +36,6 @@ const char* kPyOracle =
     "            M = mm(M, M); e >>= 1\n"
     "        vk = (R[1][0] * 1 + R[1][1] * 2) % p\n"
     "        res = H(vk) + ' ' + H(pow(Q, k // 2, p))\n";
-
 
 // r^2 mod p, through the (separately tested) record arithmetic.
 std::string SquareMod(const NXVT_BN& r, const NXVT_BN& p) {
@@ -61,9 +60,8 @@ TEST(ModExp, SpecificResults) {
     const char* m;
     const char* r;
   };
-  const Case cases[] = {{"3", "0", "7", "1"}, {"0", "5", "7", "0"}, {"3", "5", "1", "0"},
-                        {"7", "2", "7", "0"}, {"a", "2", "7", "2"}, {"0", "0", "7", "0"},
-                        {"2", "a", "3e8", "18"}, {"e", "1", "7", "0"}};
+  const Case cases[] = {{"3", "0", "7", "1"}, {"0", "5", "7", "0"}, {"3", "5", "1", "0"},    {"7", "2", "7", "0"},
+                        {"a", "2", "7", "2"}, {"0", "0", "7", "0"}, {"2", "a", "3e8", "18"}, {"e", "1", "7", "0"}};
   for (const Case& c : cases) {
     NXVT_BN a = Make(c.a), e = Make(c.e), m = Make(c.m), r = Make("99");
     EXPECT_EQ(NXVT_BN_ModExp(&r, &a, &e, &m), 0) << c.a << "^" << c.e << " mod " << c.m;
@@ -139,9 +137,8 @@ TEST(ModSqrt, SpecificResults) {
     int32_t rc;
     const char* r;
   };
-  const Case cases[] = {{"2", "7", 0, "4"}, {"3", "7", -1, nullptr}, {"0", "7", -1, nullptr},
-                        {"9", "7", -1, nullptr}, {"a", "d", 0, "7"}, {"4", "8", -1, nullptr},
-                        {"1", "2", -1, nullptr}};
+  const Case cases[] = {{"2", "7", 0, "4"}, {"3", "7", -1, nullptr}, {"0", "7", -1, nullptr}, {"9", "7", -1, nullptr},
+                        {"a", "d", 0, "7"}, {"4", "8", -1, nullptr}, {"1", "2", -1, nullptr}};
   for (const Case& c : cases) {
     NXVT_BN a = Make(c.a), p = Make(c.p), r;
     EXPECT_EQ(NXVT_BN_ModSqrt(&r, &a, &p), c.rc) << c.a << " mod " << c.p;

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "trail/trail.h"
-#include "crypto/kdf/pbkdf2.h"
 #include "cpu_paths_testing.h"
+#include "crypto/kdf/pbkdf2.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -20,8 +20,8 @@ std::string Derive(HashId id, const std::string& pw, const Bytes& salt, uint32_t
   Bytes out(dkLen + 1);
   int32_t len = static_cast<int32_t>(dkLen);
   static const unsigned char kEmpty = 0;
-  EXPECT_EQ(DoPBKDF2(id, pw.c_str(), salt.empty() ? &kEmpty : salt.data(), static_cast<uint32_t>(salt.size()), c,
-                     dkLen, out.data(), &len),
+  EXPECT_EQ(DoPBKDF2(id, pw.c_str(), salt.empty() ? &kEmpty : salt.data(), static_cast<uint32_t>(salt.size()), c, dkLen,
+                     out.data(), &len),
             0);
   EXPECT_EQ(len, static_cast<int32_t>(dkLen));
   return tvt::Hex(out.data(), dkLen);
@@ -43,17 +43,21 @@ TEST(Pbkdf2, Bip39Seeds) {
 }
 
 TEST(Pbkdf2, Rfc7914Section11) {
-  EXPECT_EQ(Derive(1, "passwd", tvt::FromText("salt"), 1, 64),
-            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
-  EXPECT_EQ(Derive(1, "Password", tvt::FromText("NaCl"), 80000, 64),
-            "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+  EXPECT_EQ(
+      Derive(1, "passwd", tvt::FromText("salt"), 1, 64),
+      "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+  EXPECT_EQ(
+      Derive(1, "Password", tvt::FromText("NaCl"), 80000, 64),
+      "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
   // A derived length that is not a multiple of 32 is cut from the last block.
-  EXPECT_EQ(Derive(1, "passwd", tvt::FromText("salt"), 1, 37), Derive(1, "passwd", tvt::FromText("salt"), 1, 64).substr(0, 74));
+  EXPECT_EQ(Derive(1, "passwd", tvt::FromText("salt"), 1, 37),
+            Derive(1, "passwd", tvt::FromText("salt"), 1, 64).substr(0, 74));
 }
 
 TEST(Pbkdf2, Wycheproof) {
   cput::OnEveryPath([&] {
-    for (const auto& [file, id] : {std::pair{"pbkdf2_hmacsha256_test.json", 1u}, std::pair{"pbkdf2_hmacsha512_test.json", 2u}}) {
+    for (const auto& [file, id] :
+         {std::pair{"pbkdf2_hmacsha256_test.json", 1u}, std::pair{"pbkdf2_hmacsha512_test.json", 2u}}) {
       const Json::Value doc = tvt::ReadJson(tvt::VectorPath(std::string("wycheproof/") + file));
       int checked = 0;
       for (const auto& g : doc["testGroups"]) {
@@ -176,11 +180,11 @@ TEST(DoPBKDF2, CodesAndTrail) {
     int32_t cap;
     int code;
   } cases[] = {
-      {11, "pw", salt, 1, 32, false, 64, 220}, {10, "pw", salt, 1, 32, false, 64, 220},
-      {0, "pw", salt, 1, 32, false, 64, 220},  {4, "pw", salt, 1, 32, false, 64, 220},
-      {1, "pw", salt, 0, 32, false, 64, 225},  {1, nullptr, salt, 1, 32, false, 64, 225},
+      {11, "pw", salt, 1, 32, false, 64, 220},   {10, "pw", salt, 1, 32, false, 64, 220},
+      {0, "pw", salt, 1, 32, false, 64, 220},    {4, "pw", salt, 1, 32, false, 64, 220},
+      {1, "pw", salt, 0, 32, false, 64, 225},    {1, nullptr, salt, 1, 32, false, 64, 225},
       {1, "pw", nullptr, 1, 32, false, 64, 225}, {1, "pw", salt, 1, 32, true, 64, 225},
-      {2, "pw", salt, 1, 64, false, 63, 230},  {2, "pw", salt, 1, 0x80000000u, false, INT32_MAX, 230},
+      {2, "pw", salt, 1, 64, false, 63, 230},    {2, "pw", salt, 1, 0x80000000u, false, INT32_MAX, 230},
       {2, "pw", salt, 1, 1, false, -1, 230},
   };
   for (const auto& c : cases) {

@@ -173,9 +173,9 @@ for line in sys.stdin:
     const NXVT_DIGEST_DESC* desc;
     uint32_t bits;
   };
-  const Case cases[] = {{&NXVT_SHA256_DESC, 440}, {&NXVT_SHA256_DESC, 8},        {&NXVT_SHA256_DESC, 256},
+  const Case cases[] = {{&NXVT_SHA256_DESC, 440}, {&NXVT_SHA256_DESC, 8},         {&NXVT_SHA256_DESC, 256},
                         {&NXVT_SHA256_DESC, 264}, {&NXVT_SHA256_DESC, 255 * 256}, {&NXVT_SHA256_DESC, 444},
-                        {&NXVT_SHA512_DESC, 888}, {&NXVT_SHA512_DESC, 512},      {&NXVT_SHA512_DESC, 255 * 512}};
+                        {&NXVT_SHA512_DESC, 888}, {&NXVT_SHA512_DESC, 512},       {&NXVT_SHA512_DESC, 255 * 512}};
   std::ostringstream in;
   std::vector<Bytes> inputs;
   for (const Case& c : cases) {
@@ -346,8 +346,8 @@ TEST(RandomSource, OsSourceFailure) {
     OsRandomSource src;
     int rc;
   };
-  const Case cases[] = {{FailingSource, -1}, {EmptySource, -1}, {Short15Source, -1},
-                        {Short16Source, 0},   {LinuxGetRandom, 0}};
+  const Case cases[] = {
+      {FailingSource, -1}, {EmptySource, -1}, {Short15Source, -1}, {Short16Source, 0}, {LinuxGetRandom, 0}};
   for (const Case& c : cases) {
     OsSourceOverride hook(c.src);
     std::vector<unsigned char> pool(kEntropyPoolSize, 0xAB);

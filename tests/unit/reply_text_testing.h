@@ -27,8 +27,8 @@ inline Reply Run(const std::string& action, const std::string& args) {
   r.rc = sent.rc;
   r.envelope = std::move(sent.envelope);
   EXPECT_TRUE(r.rc == 0 || r.rc == 1203) << r.envelope;
-  const std::string head = R"({"action":")" + action + R"(","result":")" + (r.rc == 0 ? "success" : "fail") +
-                           R"(","return":)";
+  const std::string head =
+      R"({"action":")" + action + R"(","result":")" + (r.rc == 0 ? "success" : "fail") + R"(","return":)";
   if (r.envelope.compare(0, head.size(), head) == 0 && r.envelope.back() == '}')
     r.ret = r.envelope.substr(head.size(), r.envelope.size() - head.size() - 1);
   else

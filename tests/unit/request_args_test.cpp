@@ -18,8 +18,8 @@ const char kKey[] = "0x000102030405060708090a0b0c0d0e0f";
 const char kPri[] = "0x0000000000000000000000000000000000000000000000000000000000000001";
 
 TEST(RequestArgs, UnreadableArgumentsAreRefused) {
-  const std::string aesBase = std::string(R"("isenc":"true","mode":"CBC","padding":"PKCS7_PAD","key":")") + kKey +
-                              R"(","iv":")" + kKey + "\"";
+  const std::string aesBase =
+      std::string(R"("isenc":"true","mode":"CBC","padding":"PKCS7_PAD","key":")") + kKey + R"(","iv":")" + kKey + "\"";
   const struct {
     const char* action;
     std::string args;
@@ -27,7 +27,8 @@ TEST(RequestArgs, UnreadableArgumentsAreRefused) {
   } cases[] = {
       // "0x" texts with characters that are not hex digits.
       {"GenHashMessage", R"({"hashalgo":"SHA256","data":"0xzz"})", "data is not hex text"},
-      {"GenSignature", std::string(R"({"algo":"SECP256K1","pri":")") + kPri + R"(","data":"0xnot-hex","hashalgo":"SHA256"})",
+      {"GenSignature",
+       std::string(R"({"algo":"SECP256K1","pri":")") + kPri + R"(","data":"0xnot-hex","hashalgo":"SHA256"})",
        "data is not hex text"},
       {"GenSignature", R"({"algo":"SECP256K1","pri":"0x01zz","data":"0x00"})", "pri is not hex text"},
       {"GenAES", "{" + aesBase + R"(,"data":"0xgg"})", "data is not hex text"},
@@ -42,7 +43,8 @@ TEST(RequestArgs, UnreadableArgumentsAreRefused) {
       {"GenEntropy", "{}", "entlen must be at least 1"},
       {"GenPBKDF2", R"({"hashalgo":"SHA256","password":"p","salt":"s","iterator":"1k","outlen":"32"})",
        "iterator is not a number"},
-      {"GenScrypt", R"({"password":"p","salt":"s","N":"16","r":"1","p":"1","outlen":true})", "outlen is not a JSON string"},
+      {"GenScrypt", R"({"password":"p","salt":"s","N":"16","r":"1","p":"1","outlen":true})",
+       "outlen is not a JSON string"},
       // NUL characters: a text is never cut short at one.
       {"GenPBKDF2", R"({"hashalgo":"SHA256","password":"pass\u0000word","salt":"s","iterator":"1","outlen":"32"})",
        "password holds a NUL character"},
@@ -59,13 +61,13 @@ TEST(RequestArgs, UnreadableArgumentsAreRefused) {
 // The readings callers use on purpose stay as they were.
 TEST(RequestArgs, DocumentedReadingsStay) {
   const struct {
-    const char* data;  // as sent
+    const char* data;   // as sent
     std::string bytes;  // what is hashed
   } cases[] = {
-      {nullptr, ""},         // missing: the empty message
-      {"", ""},              // empty
-      {"zz", "zz"},          // without "0x": its own bytes
-      {"0x", ""},            // the prefix alone: no bytes
+      {nullptr, ""},          // missing: the empty message
+      {"", ""},               // empty
+      {"zz", "zz"},           // without "0x": its own bytes
+      {"0x", ""},             // the prefix alone: no bytes
       {"0xABC", "\x0a\xbc"},  // odd count: a leading 0; upper-case digits
   };
   for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 // RunModule end to end: fixed error objects, envelopes, the add-on registry
 // with the test add-ons, forwarding, and failures that must not escape.
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <new>
@@ -42,8 +42,7 @@ Reply Send(const char* request) {
   Json::Value v;
   std::string errs;
   std::unique_ptr<Json::CharReader> reader(b.newCharReader());
-  EXPECT_TRUE(reader->parse(r.envelope.data(), r.envelope.data() + r.envelope.size(), &v, &errs))
-      << errs << r.envelope;
+  EXPECT_TRUE(reader->parse(r.envelope.data(), r.envelope.data() + r.envelope.size(), &v, &errs)) << errs << r.envelope;
   EXPECT_EQ(v["result"].asString(), rc == 0 ? "success" : "fail") << r.envelope;
   return r;
 }
@@ -59,8 +58,8 @@ Json::Value ReturnOf(const Reply& r) {
 }
 
 std::string AddModule(const std::string& addon, const std::string& libpath) {
-  return R"({"action":"AddModule","args":{"addon":")" + JsonEscape(addon) + R"(","libpath":")" +
-         JsonEscape(libpath) + R"("}})";
+  return R"({"action":"AddModule","args":{"addon":")" + JsonEscape(addon) + R"(","libpath":")" + JsonEscape(libpath) +
+         R"("}})";
 }
 
 TEST(RunModule, FixedEnvelopes) {
@@ -130,27 +129,30 @@ std::string Unparsable(std::string echo) {
 // named twice (at any depth, compared as decoded) makes it unparsable, and so
 // does text that is not UTF-8. The echo of such a request is UTF-8 itself.
 TEST(RunModule, ARequestMeansOneThing) {
-  for (const char* request : {
-           R"({"action":"GenAddr","action":"GenTx","addon":"eth","args":{}})",
-           R"({"action":"GenAddr","addon":"btc","addon":"eth","args":{}})",
-           R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"a","data":"b"}})",
-           R"({"action":"GenTx","addon":"eth","args":{"txinfo":{"to":"0x01","value":"0x1","to":"0x02"}}})",
-           R"({"action":"GenAddr","addon":"btc","args":{"addrinfo":{"addr_type":"p2pkh","addr_type":"p2wpkh"}}})",
-           R"({"action":"GenTx","addon":"btc","args":{"txinfo":{"input":[{"prehex":"0x1"},{"preidx":"0","preidx":"1"}]}}})",
-           R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"a"},"args":{"hashalgo":"sha512"}})",
-           R"({"action":"X","a":{"k":"1"},"b":{"k":"1","k":"1"}})",
-           // Escapes are decoded before keys are compared.
-           R"({"action":"GenAddr","\u0061ction":"GenTx"})",
-           // An escape of a lone surrogate stands for no character.
-           R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"\udc00"}})",
-       }) {
+  for (
+      const char* request : {
+          R"({"action":"GenAddr","action":"GenTx","addon":"eth","args":{}})",
+          R"({"action":"GenAddr","addon":"btc","addon":"eth","args":{}})",
+          R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"a","data":"b"}})",
+          R"({"action":"GenTx","addon":"eth","args":{"txinfo":{"to":"0x01","value":"0x1","to":"0x02"}}})",
+          R"({"action":"GenAddr","addon":"btc","args":{"addrinfo":{"addr_type":"p2pkh","addr_type":"p2wpkh"}}})",
+          R"({"action":"GenTx","addon":"btc","args":{"txinfo":{"input":[{"prehex":"0x1"},{"preidx":"0","preidx":"1"}]}}})",
+          R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"a"},"args":{"hashalgo":"sha512"}})",
+          R"({"action":"X","a":{"k":"1"},"b":{"k":"1","k":"1"}})",
+          // Escapes are decoded before keys are compared.
+          R"({"action":"GenAddr","\u0061ction":"GenTx"})",
+          // An escape of a lone surrogate stands for no character.
+          R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"\udc00"}})",
+      }) {
     const Reply r = Send(request);
     EXPECT_EQ(r.rc, 1196) << request;
     EXPECT_EQ(r.envelope, Unparsable(ReplaceAll(request, "\\", "\\\\"))) << request;
   }
   // The same key in two objects, and keys that differ by a NUL, are keys of
   // their own.
-  EXPECT_EQ(Send(R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"abc"},"x":{"args":"y","data":"z"}})").rc, 0);
+  EXPECT_EQ(
+      Send(R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"abc"},"x":{"args":"y","data":"z"}})").rc,
+      0);
   EXPECT_EQ(Send(R"({"action":"GenHashMessage","args":{"hashalgo":"sha256","data":"abc","data\u0000":"z"}})").rc, 0);
 
   // Bytes that are not UTF-8, wherever they stand, and what the echo makes of
@@ -171,8 +173,8 @@ TEST(RunModule, ARequestMeansOneThing) {
     }
   }
   // Their well-formed neighbours are read and echoed as they are.
-  for (const char* bytes : {"\xc3\xa9", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbd", "\xf0\x90\x80\x80",
-                            "\xf4\x8f\xbf\xbf"}) {
+  for (const char* bytes :
+       {"\xc3\xa9", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbd", "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf"}) {
     const Reply r = Send(std::string(R"({"action":"GenHashMessage","addon":"b)") + bytes +
                          R"(","args":{"hashalgo":"sha256","data":")" + bytes + "\"}}");
     EXPECT_EQ(r.rc, 0) << r.envelope;
@@ -290,7 +292,8 @@ TEST(AddonRegistry, LoadFailures) {
        R"j("addon":"../test-addons/quenmod-echo","libpath":")j" + kDir +
            R"j(","err_msg":"module_lib_load_error[addon name is not allowed(../test-addons/quenmod-echo)]")j"},
       {"x/y", "", R"j("addon":"x/y","libpath":"","err_msg":"module_lib_load_error[addon name is not allowed(x/y)]")j"},
-      {"a\\b", "", R"j("addon":"a\\b","libpath":"","err_msg":"module_lib_load_error[addon name is not allowed(a\\b)]")j"},
+      {"a\\b", "",
+       R"j("addon":"a\\b","libpath":"","err_msg":"module_lib_load_error[addon name is not allowed(a\\b)]")j"},
       {"..", "", R"j("addon":"..","libpath":"","err_msg":"module_lib_load_error[addon name is not allowed(..)]")j"},
       {std::string("echo\0/x", 7), kDir,
        R"j("addon":"echo\u0000/x","libpath":")j" + kDir +
@@ -317,9 +320,10 @@ TEST(AddonRegistry, PathsAreEscaped) {
   }
   const std::string esc = JsonEscape(dir);
   Reply r = Send(AddModule("nofree", dir));
-  EXPECT_EQ(r.envelope, R"j({"action":"AddModule","result":"fail","return":{"err_code":"163","addon":"nofree","libpath":")j" +
-                            esc + R"j(","err_msg":"module_lib_load_error[library export FreeMem_NOFREE function is is not exist()j" +
-                            esc + R"j(/quenmod-nofree.so)]"}})j");
+  EXPECT_EQ(r.envelope,
+            R"j({"action":"AddModule","result":"fail","return":{"err_code":"163","addon":"nofree","libpath":")j" + esc +
+                R"j(","err_msg":"module_lib_load_error[library export FreeMem_NOFREE function is is not exist()j" +
+                esc + R"j(/quenmod-nofree.so)]"}})j");
   r = Send(AddModule("btc", dir));
   EXPECT_EQ(r.envelope, R"j({"action":"AddModule","result":"success","return":{"addon":"btc","libpath":")j" + esc +
                             R"j(","libfullpath":")j" + esc + R"j(/quenmod-btc.so"}})j");
@@ -403,8 +407,9 @@ TEST(AddonRegistry, ForwardingToEchoAddon) {
   // A second AddModule loads nothing and reports the path from its own
   // libpath; RemoveModule only counts down, the add-on stays reachable.
   r = Send(AddModule("echo", ""));
-  EXPECT_EQ(r.envelope,
-            R"j({"action":"AddModule","result":"success","return":{"addon":"echo","libpath":"","libfullpath":"quenmod-echo.so"}})j");
+  EXPECT_EQ(
+      r.envelope,
+      R"j({"action":"AddModule","result":"success","return":{"addon":"echo","libpath":"","libfullpath":"quenmod-echo.so"}})j");
   for (int i = 0; i < 3; ++i) {
     r = Send(R"({"action":"RemoveModule","args":{"addon":"echo"}})");
     EXPECT_EQ(r.envelope, R"j({"action":"RemoveModule","result":"success","return":{"addon":"echo"}})j");

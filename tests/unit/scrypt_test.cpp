@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "trail/trail.h"
-#include "crypto/kdf/scrypt.h"
 #include "cpu_paths_testing.h"
+#include "crypto/kdf/scrypt.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 // Let the table allocation of 2^47 bytes below fail with a null pointer
@@ -33,20 +33,23 @@ TEST(Scrypt, Rfc7914BuildingBlocks) {
     Bytes salsa = tvt::Unhex(
         "7e879a214f3ec9867ca940e641718f26baee555b8c61c1b50df846116dcd3b1dee24f319df9b3d8514121e4b5ac5aa3276021d2909c74829edebc68db8b8c25e");
     ScryptSalsa208(salsa.data());
-    EXPECT_EQ(tvt::Hex(salsa),
-              "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81");
+    EXPECT_EQ(
+        tvt::Hex(salsa),
+        "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81");
 
     Bytes mix = tvt::Unhex(kBlockMixIn);
     ASSERT_EQ(ScryptBlockMix(mix.data(), 1), 0);
-    EXPECT_EQ(tvt::Hex(mix),
-              "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81"
-              "20edc975323881a80540f64c162dcd3c21077cfe5f8d5fe2b1a4168f953678b77d3b3d803b60e4ab920996e59b4d53b65d2a225877d5edf5842cb9f14eefe425");
+    EXPECT_EQ(
+        tvt::Hex(mix),
+        "a41f859c6608cc993b81cacb020cef05044b2181a2fd337dfd7b1c6396682f29b4393168e3c9e6bcfe6bc5b7a06d96bae424cc102c91745c24ad673dc7618f81"
+        "20edc975323881a80540f64c162dcd3c21077cfe5f8d5fe2b1a4168f953678b77d3b3d803b60e4ab920996e59b4d53b65d2a225877d5edf5842cb9f14eefe425");
 
     Bytes ro = tvt::Unhex(kBlockMixIn);
     ASSERT_EQ(ScryptROMix(ro.data(), 16, 1), 0);
-    EXPECT_EQ(tvt::Hex(ro),
-              "79ccc193629debca047f0b70604bf6b62ce3dd4a9626e355fafc6198e6ea2b46d58413673b99b029d665c357601fb426a0b2f4bba200ee9f0a43d19b571a9c71"
-              "ef1142e65d5a266fddca832ce59faa7cac0b9cf1be2bffca300d01ee387619c4ae12fd4438f203a0e4e1c47ec314861f4e9087cb33396a6873e8f9d2539a4b8e");
+    EXPECT_EQ(
+        tvt::Hex(ro),
+        "79ccc193629debca047f0b70604bf6b62ce3dd4a9626e355fafc6198e6ea2b46d58413673b99b029d665c357601fb426a0b2f4bba200ee9f0a43d19b571a9c71"
+        "ef1142e65d5a266fddca832ce59faa7cac0b9cf1be2bffca300d01ee387619c4ae12fd4438f203a0e4e1c47ec314861f4e9087cb33396a6873e8f9d2539a4b8e");
   });
 }
 
@@ -62,12 +65,15 @@ std::string Scrypt(const char* pw, const std::string& salt, int32_t N, int32_t r
 
 TEST(Scrypt, Rfc7914Vectors) {
   cput::OnEveryPath([&] {
-    EXPECT_EQ(Scrypt("", "", 16, 1, 1, 64),
-              "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
-    EXPECT_EQ(Scrypt("password", "NaCl", 1024, 8, 16, 64),
-              "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b3731622eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
-    EXPECT_EQ(Scrypt("pleaseletmein", "SodiumChloride", 16384, 8, 1, 64),
-              "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
+    EXPECT_EQ(
+        Scrypt("", "", 16, 1, 1, 64),
+        "77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906");
+    EXPECT_EQ(
+        Scrypt("password", "NaCl", 1024, 8, 16, 64),
+        "fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b3731622eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640");
+    EXPECT_EQ(
+        Scrypt("pleaseletmein", "SodiumChloride", 16384, 8, 1, 64),
+        "7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887");
   });
 }
 
@@ -117,14 +123,13 @@ TEST(Scrypt, MatchesReferencesAcrossTableSizes) {
     ASSERT_EQ(EVP_PBE_scrypt(pw.data(), pw.size(), saltBytes.data(), saltBytes.size(), static_cast<uint64_t>(c.N),
                              static_cast<uint64_t>(c.r), static_cast<uint64_t>(c.p), 64ull << 20, want.data(), dkLen),
               1);
-    ASSERT_EQ(crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const uint8_t*>(pw.data()), pw.size(),
-                                                    saltBytes.data(), saltBytes.size(), static_cast<uint64_t>(c.N),
-                                                    static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.p),
-                                                    sodium.data(), dkLen),
-              0);
+    ASSERT_EQ(
+        crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const uint8_t*>(pw.data()), pw.size(), saltBytes.data(),
+                                              saltBytes.size(), static_cast<uint64_t>(c.N), static_cast<uint32_t>(c.r),
+                                              static_cast<uint32_t>(c.p), sodium.data(), dkLen),
+        0);
     ASSERT_EQ(want, sodium);
-    EXPECT_EQ(Scrypt(pw.c_str(), std::string(saltBytes.begin(), saltBytes.end()), c.N, c.r, c.p, dkLen),
-              tvt::Hex(want))
+    EXPECT_EQ(Scrypt(pw.c_str(), std::string(saltBytes.begin(), saltBytes.end()), c.N, c.r, c.p, dkLen), tvt::Hex(want))
         << c.N << " " << c.r << " " << c.p;
   }
 }
@@ -148,9 +153,9 @@ TEST(DoScrypt, ParameterChecks) {
       {"pw", salt, 4, 3, 1, 1, false, 64, 172},
       {"pw", salt, 4, 16, 0, 1, false, 64, 172},
       {"pw", salt, 4, 16, 1, 0, false, 64, 172},
-      {"pw", salt, 4, 1 << 17, 1, 1, false, 64, 172},       // N must stay below 2^(r+16)
-      {"pw", salt, 4, 16, 1, 1 << 30, false, 64, 172},      // r·p below 2^30
-      {"pw", salt, 4, 16, 65536, 65536, false, 64, 172},    // r·p = 2^32: wraps to 0 in 32 bits
+      {"pw", salt, 4, 1 << 17, 1, 1, false, 64, 172},         // N must stay below 2^(r+16)
+      {"pw", salt, 4, 16, 1, 1 << 30, false, 64, 172},        // r·p below 2^30
+      {"pw", salt, 4, 16, 65536, 65536, false, 64, 172},      // r·p = 2^32: wraps to 0 in 32 bits
       {"pw", salt, 4, 16, 1 << 16, 1 << 15, false, 64, 172},  // 2^31: negative in 32 bits
       {"pw", salt, 4, 16, 1, 1, true, 64, 172},
       {"pw", salt, 4, 16, 1, 1, false, 31, 177},

@@ -237,9 +237,13 @@ TEST(ShamirSplit, ArgumentsAndSizes) {
     std::string mnemonic;
     int32_t n, t;
   } refused[] = {
-      {m12, 3, 1}, {m12, 2, 3}, {m12, 11, 11}, {m12, 16, 2}, {m12, -1, -2},
-      {MnemonicOf(tvt::Bytes(64, 3)), 3, 2},                  // 48 words: no prime row
-      {m12.substr(0, m12.rfind(' ')) + " zoo", 3, 2},        // bad checksum
+      {m12, 3, 1},
+      {m12, 2, 3},
+      {m12, 11, 11},
+      {m12, 16, 2},
+      {m12, -1, -2},
+      {MnemonicOf(tvt::Bytes(64, 3)), 3, 2},           // 48 words: no prime row
+      {m12.substr(0, m12.rfind(' ')) + " zoo", 3, 2},  // bad checksum
   };
   for (const Case& c : refused) EXPECT_EQ(Create_SSS(c.mnemonic.c_str(), c.n, c.t, nullptr, &len), 1) << c.n << c.t;
   EXPECT_EQ(Create_SSS(nullptr, 3, 2, nullptr, &len), 1);
@@ -268,11 +272,11 @@ TEST(ShamirRecover, RefusesMalformedAndMismatchedSets) {
 
   const std::string cases[] = {
       s[0] + ";" + s[1] + ";" + s[2],  // more shares than the threshold
-      s[0],                             // fewer
-      s[0] + ";" + other[1],            // different total
-      s[0] + ";" + s20[1],              // different length
+      s[0],                            // fewer
+      s[0] + ";" + other[1],           // different total
+      s[0] + ";" + s20[1],             // different length
       swapped + ";" + s[1],
-      s[0] + ";" + s[1] + ";",          // empty share
+      s[0] + ";" + s[1] + ";",  // empty share
       s[0] + ";;" + s[1],
       "",
       s[0] + ";" + s[1].substr(0, s[1].rfind(' ')),  // body one word short
@@ -416,7 +420,8 @@ TEST(ShamirModel, AgreesWithAnIndependentModel) {
   model.push_back({24, 12, 11, 1, tvt::Bytes(24, 0x33), "1,2,3,4,5,6,7,8,9,10,11", true});
   for (const ModelSplit& m : model) {
     input << "M " << m.len << ' ' << m.n << ' ' << m.t << ' ' << m.k << ' ' << tvt::Hex(m.secret) << ' ';
-    for (int32_t c = 1; c < m.t; ++c) input << (c > 1 ? "," : "") << tvt::Hex(rng.RandBytes(static_cast<size_t>(m.len)));
+    for (int32_t c = 1; c < m.t; ++c)
+      input << (c > 1 ? "," : "") << tvt::Hex(rng.RandBytes(static_cast<size_t>(m.len)));
     input << ' ' << m.xs << '\n';
   }
   std::istringstream out(tvt::RunPython(kModel, input.str()));

@@ -161,8 +161,9 @@ TEST(SignExports, VerifySignatureCodes) {
   // The same signature on the other curve, and negative lengths.
   EXPECT_EQ(Ver(0, pub, sig.R, sig.S, 1, msg), 1677);
   EXPECT_EQ(BCMVerifySignature(1, pub.data(), 33, sig.R.data(), -1, sig.S.data(), Len(sig.S), 1, msg.data(), 3), 1677);
-  EXPECT_EQ(BCMVerifySignature(1, pub.data(), 33, sig.R.data(), Len(sig.R), sig.S.data(), Len(sig.S), 1, msg.data(), -3),
-            1677);
+  EXPECT_EQ(
+      BCMVerifySignature(1, pub.data(), 33, sig.R.data(), Len(sig.R), sig.S.data(), Len(sig.S), 1, msg.data(), -3),
+      1677);
   EXPECT_EQ(LastErr(),
             "[BCMVerifySignature][rfc6979_secp256k1_verify:62<-BCMVerifySignature:1677][(bc-module "
             "rfc6979_secp256k1_verify error)]");
@@ -345,10 +346,10 @@ TEST(SignExports, WycheproofEd25519) {
     const Bytes pk = Unhex(g["publicKey"]["pk"].asString());
     for (const Json::Value& t : g["tests"]) {
       const Bytes msg = Unhex(t["msg"].asString()), sig = Unhex(t["sig"].asString());
-      const bool accepted = BCMVerifySignature_ED(Ptr(sig), Len(sig), Ptr(pk), Len(pk), Ptr(msg), Len(msg), nullptr,
-                                                  0, 0) == 0;
-      EXPECT_EQ(accepted, t["result"].asString() == "valid") << "tcId " << t["tcId"].asInt() << " "
-                                                              << t["comment"].asString();
+      const bool accepted =
+          BCMVerifySignature_ED(Ptr(sig), Len(sig), Ptr(pk), Len(pk), Ptr(msg), Len(msg), nullptr, 0, 0) == 0;
+      EXPECT_EQ(accepted, t["result"].asString() == "valid")
+          << "tcId " << t["tcId"].asInt() << " " << t["comment"].asString();
       ++n;
     }
   }

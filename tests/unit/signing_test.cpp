@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "trail/trail.h"
 #include "crypto/ecdsa/ecdsa.h"
 #include "crypto/ed25519/ed25519.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -125,11 +125,16 @@ TEST(Signing, RefusedHashValues) {
     bool digestEntry;  // the digest layer adds its own entries first
   };
   const Case cases[] = {
-      {kHashSha512, msg.data(), 64, true}, {kHashKeccak384, msg.data(), 64, true},
-      {kHashKeccak512, msg.data(), 64, true}, {7, msg.data(), 64, true},
-      {0, msg.data(), 33, false},          {0, msg.data(), 64, false},
-      {0, msg.data(), -1, false},          {kHashSha256, msg.data(), -1, false},
-      {0, nullptr, 0, false},              {kHashSha256, nullptr, 4, false},
+      {kHashSha512, msg.data(), 64, true},
+      {kHashKeccak384, msg.data(), 64, true},
+      {kHashKeccak512, msg.data(), 64, true},
+      {7, msg.data(), 64, true},
+      {0, msg.data(), 33, false},
+      {0, msg.data(), 64, false},
+      {0, msg.data(), -1, false},
+      {kHashSha256, msg.data(), -1, false},
+      {0, nullptr, 0, false},
+      {kHashSha256, nullptr, 4, false},
   };
   for (const Case& cs : cases) {
     const std::string signLoc = Locations([&] { EXPECT_EQ(Sign(pkc, priv, cs.id, cs.msg, cs.len).rc, 23); });
@@ -160,8 +165,8 @@ TEST(Signing, AlgorithmFailures) {
   Sig bad = sig;
   bad.S[bad.S.size() - 1] ^= 1;
   EXPECT_EQ(Locations([&] { EXPECT_EQ(Verify(pkc, pub, bad, 1, msg), 73); }), "rfc6979_secp256k1_verify:73");
-  EXPECT_EQ(rfc6979_secp256k1_verify(pub.data(), 33, sig.R.data(), -1, sig.S.data(),
-                                     static_cast<int32_t>(sig.S.size()), 1, msg.data(), 3, pkc.get()),
+  EXPECT_EQ(rfc6979_secp256k1_verify(pub.data(), 33, sig.R.data(), -1, sig.S.data(), static_cast<int32_t>(sig.S.size()),
+                                     1, msg.data(), 3, pkc.get()),
             73);
   EXPECT_EQ(rfc6979_secp256k1_verify(pub.data(), 33, sig.R.data(), static_cast<int32_t>(sig.R.size()), sig.S.data(),
                                      static_cast<int32_t>(sig.S.size()), 1, msg.data(), 3, nullptr),
@@ -178,15 +183,15 @@ std::vector<EdCase> Rfc8032Cases() {
   const Json::Value v = tvt::ReadJson(tvt::VectorPath("signature-vectors.json"))["ed25519"];
   std::vector<EdCase> out;
   for (const Json::Value& r : v["plain"])
-    out.push_back({Unhex(r[0].asString()), Unhex(r[1].asString()), Unhex(r[2].asString()), {},
-                   Unhex(r[3].asString()), false, 0});
+    out.push_back(
+        {Unhex(r[0].asString()), Unhex(r[1].asString()), Unhex(r[2].asString()), {}, Unhex(r[3].asString()), false, 0});
   for (const Json::Value& r : v["ctx"])
     out.push_back({Unhex(r[0].asString()), Unhex(r[1].asString()), Unhex(r[2].asString()), Unhex(r[3].asString()),
                    Unhex(r[4].asString()), true, 0});
   for (const Json::Value& r : v["ph"]) {
     const Bytes ctx = Unhex(r[3].asString());
-    out.push_back({Unhex(r[0].asString()), Unhex(r[1].asString()), Unhex(r[2].asString()), ctx,
-                   Unhex(r[4].asString()), !ctx.empty(), 1});
+    out.push_back({Unhex(r[0].asString()), Unhex(r[1].asString()), Unhex(r[2].asString()), ctx, Unhex(r[4].asString()),
+                   !ctx.empty(), 1});
   }
   return out;
 }
@@ -203,13 +208,13 @@ TEST(Signing, Ed25519Rfc8032Vectors) {
     ASSERT_EQ(rfc8032_ed25519_sign(cs.priv.data(), 32, m, static_cast<int32_t>(cs.msg.size()), c, cl, cs.prehash, sig),
               0);
     EXPECT_EQ(Hex(sig, 64), Hex(cs.sig));
-    EXPECT_EQ(rfc8032_ed25519_verify(sig, 64, cs.pub.data(), 32, m, static_cast<int32_t>(cs.msg.size()), c, cl,
-                                     cs.prehash),
-              0);
+    EXPECT_EQ(
+        rfc8032_ed25519_verify(sig, 64, cs.pub.data(), 32, m, static_cast<int32_t>(cs.msg.size()), c, cl, cs.prehash),
+        0);
     sig[0] ^= 1;
-    EXPECT_EQ(rfc8032_ed25519_verify(sig, 64, cs.pub.data(), 32, m, static_cast<int32_t>(cs.msg.size()), c, cl,
-                                     cs.prehash),
-              130);
+    EXPECT_EQ(
+        rfc8032_ed25519_verify(sig, 64, cs.pub.data(), 32, m, static_cast<int32_t>(cs.msg.size()), c, cl, cs.prehash),
+        130);
   }
 }
 
@@ -235,9 +240,9 @@ TEST(Signing, Ed25519ArgumentRules) {
     int code;
   };
   const SignCase sc[] = {
-      {nullptr, 32, msg.data(), 1, nullptr, 0, 0, 98},      {priv.data(), 31, msg.data(), 1, nullptr, 0, 0, 98},
-      {priv.data(), 32, nullptr, 0, nullptr, 0, 0, 98},     {priv.data(), 32, msg.data(), -1, nullptr, 0, 0, 98},
-      {priv.data(), 32, msg.data(), 1, ctx.data(), 0, 0, 98}, {priv.data(), 32, msg.data(), 1, nullptr, 1, 0, 98},
+      {nullptr, 32, msg.data(), 1, nullptr, 0, 0, 98},          {priv.data(), 31, msg.data(), 1, nullptr, 0, 0, 98},
+      {priv.data(), 32, nullptr, 0, nullptr, 0, 0, 98},         {priv.data(), 32, msg.data(), -1, nullptr, 0, 0, 98},
+      {priv.data(), 32, msg.data(), 1, ctx.data(), 0, 0, 98},   {priv.data(), 32, msg.data(), 1, nullptr, 1, 0, 98},
       {priv.data(), 32, msg.data(), 1, ctx.data(), 256, 0, 98}, {priv.data(), 32, msg.data(), 1, ctx.data(), -3, 0, 98},
       {priv.data(), 32, msg.data(), 1, nullptr, 0, 2, 103},
   };

@@ -169,7 +169,8 @@ TEST(Text, Utf8RepairMatchesPython) {
     texts.emplace_back(1, static_cast<char>(a));
     for (unsigned char b : kEdges) {
       texts.push_back({static_cast<char>(a), static_cast<char>(b)});
-      for (unsigned char c : kEdges) texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      for (unsigned char c : kEdges)
+        texts.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
     }
   }
   tvt::TestRng rng(28);
@@ -248,8 +249,8 @@ TEST(ArgNames, Tables) {
 }
 
 TEST(JsonCheck, StrictValuesAndDuplicateKeys) {
-  for (const char* good : {R"({"a":1,"b":[true,false,null,"x\u00e9\n"],"c":{"a":-1.5e+3}})", "[]", "{}",
-                           " [1 , {} ] ", "\"s\"", "0", R"({"a":{"a":1},"b":{"a":2}})", "[[[[[]]]]]"})
+  for (const char* good : {R"({"a":1,"b":[true,false,null,"x\u00e9\n"],"c":{"a":-1.5e+3}})", "[]", "{}", " [1 , {} ] ",
+                           "\"s\"", "0", R"({"a":{"a":1},"b":{"a":2}})", "[[[[[]]]]]"})
     EXPECT_TRUE(IsStrictJson(good)) << good;
   // clang-format off
   for (const char* bad : {"", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\"}", "{a:1}", "01", "1.", "-",
@@ -257,7 +258,7 @@ TEST(JsonCheck, StrictValuesAndDuplicateKeys) {
                           R"({"a":1,"\u0061":2})", "[1 2]", "nul", "{\"a\":1}}", "[}", "\"\xff\"", "\"a\xc3\"",
                           "\"\xed\xa0\x80\"", "{\"\xc0\x80\":1}", R"("\udc00")", R"("\ud800")", R"("\ud800x")",
                           R"("\ud800\u0041")", R"("\ud800\ud800")"})
-  // clang-format on
+    // clang-format on
     EXPECT_FALSE(IsStrictJson(bad)) << bad;
   // Unicode text, raw or escaped, surrogate pairs included.
   for (const char* good : {"\"\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbd\"", R"("\ud83d\ude00\uffff\u0000")",

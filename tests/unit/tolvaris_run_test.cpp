@@ -40,9 +40,10 @@ std::string Quote(const std::string& s) {
 TEST(TolvarisRun, OneArgument) {
   Outcome o = Shell(kTool + " " + Quote(R"({"action":"GenHashMessage","args":{"hashalgo":"SHA256","data":"abc"}})"));
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out,
-            R"j({"action":"GenHashMessage","result":"success","return":{"hashalgo":"SHA256","data":"abc","md":"0xba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}})j"
-            "\n");
+  EXPECT_EQ(
+      o.out,
+      R"j({"action":"GenHashMessage","result":"success","return":{"hashalgo":"SHA256","data":"abc","md":"0xba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}})j"
+      "\n");
   o = Shell(kTool + " " + Quote(R"({"action":"Nope"})"));
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.out.back(), '\n');
@@ -58,8 +59,10 @@ TEST(TolvarisRun, LinesShareOneProcess) {
     std::ofstream f(input);
     f << R"({"action":"AddModule","args":{"addon":"echo","libpath":")" << kDir << "\"}}\n"
       << "\n"
-      << R"({"action":"Ping","addon":"echo","args":{}})" << "\n"
-      << R"({"action":"EchoIndented","addon":"echo"})" << "\n";
+      << R"({"action":"Ping","addon":"echo","args":{}})"
+      << "\n"
+      << R"({"action":"EchoIndented","addon":"echo"})"
+      << "\n";
   }
   Outcome o = Shell(kTool + " < " + Quote(input));
   EXPECT_EQ(o.status, 0) << o.out;
@@ -68,13 +71,18 @@ TEST(TolvarisRun, LinesShareOneProcess) {
   EXPECT_NE(o.out.find(R"("result":"success")"), std::string::npos);
   EXPECT_EQ(o.out.substr(first + 1, 50), R"j({"action":"Ping","addon":"echo","result":"success")j");
   // An add-on's multi-line reply still makes one line.
-  EXPECT_NE(o.out.find(R"("return":{  "a" : 1}})" "\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(R"("return":{  "a" : 1}})"
+                       "\n"),
+            std::string::npos)
+      << o.out;
   EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 3);
 
   // A failing line makes the exit code nonzero; the later lines still run.
   {
     std::ofstream f(input);
-    f << "{\n" << R"({"action":"GenHashMessage","args":{"hashalgo":"SHA256"}})" << "\n";
+    f << "{\n"
+      << R"({"action":"GenHashMessage","args":{"hashalgo":"SHA256"}})"
+      << "\n";
   }
   o = Shell(kTool + " < " + Quote(input));
   EXPECT_EQ(o.status, 1);

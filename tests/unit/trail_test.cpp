@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "trail/trail.h"
 #include "tolvaris/bcm_core.h"
+#include "trail/trail.h"
 #include "tv_test.h"
 
 namespace {
@@ -169,10 +169,11 @@ TEST(Trail, LastErrIsBoundedWhenEverythingIsFull) {
   ASSERT_EQ(strlen(ErrTrailFunc()), 63u);
   AddErrMsg("%s", std::string(1020, 'm').c_str());  // 1022
   AddErrMsg("%s", std::string(1015, 'm').c_str());  // + 1019
-  AddErrMsg("ab");                                   // + 6 = 2047
+  AddErrMsg("ab");                                  // + 6 = 2047
   ASSERT_EQ(strlen(ErrTrailMessages()), 2047u);
   const std::string text = LastErr();  // 6 + 63 + 1023 + 2047 = 3139 characters, cut
-  const std::string whole = std::string("[") + ErrTrailFunc() + "][" + ErrTrailLocations() + "][" + ErrTrailMessages() + "]";
+  const std::string whole =
+      std::string("[") + ErrTrailFunc() + "][" + ErrTrailLocations() + "][" + ErrTrailMessages() + "]";
   ASSERT_EQ(whole.size(), 3139u);
   EXPECT_EQ(text, whole.substr(0, 3135));
 }

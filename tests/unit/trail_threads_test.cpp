@@ -25,8 +25,8 @@ int RunThread(int t) {
   unsigned char out[64];
   int mismatches = 0;
   const int cap = 10 + t;
-  const std::string own = "[BCMGenHashMessage][BCMGenHashMessage:483][(buffer size[" + std::to_string(cap) +
-                          "] is lower than [32])]";
+  const std::string own =
+      "[BCMGenHashMessage][BCMGenHashMessage:483][(buffer size[" + std::to_string(cap) + "] is lower than [32])]";
   for (int i = 0; i < kRounds; ++i) {
     int len = cap;
     if (BCMGenHashMessage(1, msg, sizeof msg, out, &len) != 483 || own != BCMGetLastErr()) ++mismatches;

@@ -30,13 +30,33 @@ TEST(Slip44, TableWithAndWithoutTestFlag) {
   struct Case {
     uint32_t code, want;
   } cases[] = {
-      {0, 0},          {1, 60},         {2, 145},        {3, 61},         {4, 2},
-      {5, 144},        {6, 194},        {7, 236},        {8, 156},        {0x0F000000, 0x0F000000},
-      {0x0F000001, 0x0F00003C}, {0x0F000002, 0x0F000091}, {0x0F000003, 0x0F00003D}, {0x0F000004, 0x0F000002},
-      {0x0F000005, 0x0F000090}, {0x0F000006, 0x0F0000C2}, {0x0F000007, 0x0F0000EC}, {0x0F000008, 0x0F00009C},
+      {0, 0},
+      {1, 60},
+      {2, 145},
+      {3, 61},
+      {4, 2},
+      {5, 144},
+      {6, 194},
+      {7, 236},
+      {8, 156},
+      {0x0F000000, 0x0F000000},
+      {0x0F000001, 0x0F00003C},
+      {0x0F000002, 0x0F000091},
+      {0x0F000003, 0x0F00003D},
+      {0x0F000004, 0x0F000002},
+      {0x0F000005, 0x0F000090},
+      {0x0F000006, 0x0F0000C2},
+      {0x0F000007, 0x0F0000EC},
+      {0x0F000008, 0x0F00009C},
       // Unknown coins, and flags that are not exactly the test flag.
-      {9, 0xFFFFFFFF}, {0x0F000009, 0xFFFFFFFF}, {0x01000000, 0xFFFFFFFF}, {0x0E000001, 0xFFFFFFFF},
-      {0x1F000000, 0xFFFFFFFF}, {0xF0000000, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}, {0x100, 0xFFFFFFFF},
+      {9, 0xFFFFFFFF},
+      {0x0F000009, 0xFFFFFFFF},
+      {0x01000000, 0xFFFFFFFF},
+      {0x0E000001, 0xFFFFFFFF},
+      {0x1F000000, 0xFFFFFFFF},
+      {0xF0000000, 0xFFFFFFFF},
+      {0xFFFFFFFF, 0xFFFFFFFF},
+      {0x100, 0xFFFFFFFF},
   };
   for (const Case& c : cases) EXPECT_EQ(GetSlip44Index(c.code), c.want) << std::hex << c.code;
 }
@@ -70,9 +90,8 @@ TEST(UnprefixedKeys, LeafNodeIsBip44PathOnSecp256k1) {
             0);
   for (uint32_t index : {0x8000002Cu, 0x8000003Cu, 0x80000000u, 0u, 5u}) {
     Node child;
-    ASSERT_EQ(GenCKD(walked.pri.data(), 32, walked.pub.data(), 33, walked.chain.data(), 32, index,
-                     child.pri.data(), &child.priLen, child.pub.data(), &child.pubLen, child.chain.data(),
-                     &child.chainLen),
+    ASSERT_EQ(GenCKD(walked.pri.data(), 32, walked.pub.data(), 33, walked.chain.data(), 32, index, child.pri.data(),
+                     &child.priLen, child.pub.data(), &child.pubLen, child.chain.data(), &child.chainLen),
               0)
         << tvt::LastErr();
     walked = child;
@@ -98,9 +117,8 @@ TEST(UnprefixedKeys, LeafNodeIsBip44PathOnSecp256k1) {
     ASSERT_EQ(GenPathLeafNode(p.purpose, p.coin, p.account, p.change, p.index, seed.data(), 64, got.pri.data(),
                               &got.priLen, got.pub.data(), &got.pubLen, got.chain.data(), &got.chainLen),
               0);
-    ASSERT_EQ(BCMGenPathLeafNode(0, seed.data(), 64, p.purpose, p.coin, p.account, p.change, p.index,
-                                 want.pri.data(), &want.priLen, want.pub.data(), &want.pubLen, want.chain.data(),
-                                 &want.chainLen),
+    ASSERT_EQ(BCMGenPathLeafNode(0, seed.data(), 64, p.purpose, p.coin, p.account, p.change, p.index, want.pri.data(),
+                                 &want.priLen, want.pub.data(), &want.pubLen, want.chain.data(), &want.chainLen),
               0);
     EXPECT_EQ(tvt::Hex(got.pri), tvt::Hex(want.pri));
     EXPECT_EQ(tvt::Hex(got.chain), tvt::Hex(want.chain));
@@ -110,18 +128,16 @@ TEST(UnprefixedKeys, LeafNodeIsBip44PathOnSecp256k1) {
 
   // The public child of the last normal level agrees with the private one.
   Node parent;
-  ASSERT_EQ(GenLeafNode(60, seed.data(), 64, 5, parent.pri.data(), &parent.priLen, parent.pub.data(),
-                        &parent.pubLen, parent.chain.data(), &parent.chainLen),
+  ASSERT_EQ(GenLeafNode(60, seed.data(), 64, 5, parent.pri.data(), &parent.priLen, parent.pub.data(), &parent.pubLen,
+                        parent.chain.data(), &parent.chainLen),
             0);
   Bytes pub(33), chain(32), fromPri(33);
   int pubLen = 33, chainLen = 32, fromPriLen = 33;
-  ASSERT_EQ(GenCKDPub(parent.pub.data(), 33, parent.chain.data(), 32, 7, pub.data(), &pubLen, chain.data(),
-                      &chainLen),
+  ASSERT_EQ(GenCKDPub(parent.pub.data(), 33, parent.chain.data(), 32, 7, pub.data(), &pubLen, chain.data(), &chainLen),
             0);
   Node priChild;
   ASSERT_EQ(GenCKD(parent.pri.data(), 32, parent.pub.data(), 33, parent.chain.data(), 32, 7, priChild.pri.data(),
-                   &priChild.priLen, priChild.pub.data(), &priChild.pubLen, priChild.chain.data(),
-                   &priChild.chainLen),
+                   &priChild.priLen, priChild.pub.data(), &priChild.pubLen, priChild.chain.data(), &priChild.chainLen),
             0);
   EXPECT_EQ(tvt::Hex(pub), tvt::Hex(priChild.pub));
   ASSERT_EQ(GenPubkeyFromPriKey(priChild.pri.data(), 32, fromPri.data(), &fromPriLen), 0);
@@ -131,15 +147,15 @@ TEST(UnprefixedKeys, LeafNodeIsBip44PathOnSecp256k1) {
 TEST(UnprefixedKeys, SignatureForwardersUseSecp256k1) {
   const Bytes seed = Seed();
   Node n;
-  ASSERT_EQ(GenLeafNode(0, seed.data(), 64, 0, n.pri.data(), &n.priLen, n.pub.data(), &n.pubLen, n.chain.data(),
-                        &n.chainLen),
-            0);
+  ASSERT_EQ(
+      GenLeafNode(0, seed.data(), 64, 0, n.pri.data(), &n.priLen, n.pub.data(), &n.pubLen, n.chain.data(), &n.chainLen),
+      0);
   const Bytes msg = tvt::FromText("unprefixed");
   Bytes r(33), s(33), r2(33), s2(33);
   int rLen = 33, sLen = 33, r2Len = 33, s2Len = 33;
   uint32_t recid = 9, recid2 = 9;
-  ASSERT_EQ(GenSignature(n.pri.data(), 32, 1, msg.data(), static_cast<int>(msg.size()), 0, r.data(), &rLen,
-                         s.data(), &sLen, &recid),
+  ASSERT_EQ(GenSignature(n.pri.data(), 32, 1, msg.data(), static_cast<int>(msg.size()), 0, r.data(), &rLen, s.data(),
+                         &sLen, &recid),
             0);
   ASSERT_EQ(BCMGenSignature(0, n.pri.data(), 32, 1, msg.data(), static_cast<int>(msg.size()), 0, r2.data(), &r2Len,
                             s2.data(), &s2Len, &recid2),
@@ -147,9 +163,9 @@ TEST(UnprefixedKeys, SignatureForwardersUseSecp256k1) {
   EXPECT_EQ(tvt::Hex(r.data(), rLen), tvt::Hex(r2.data(), r2Len));
   EXPECT_EQ(tvt::Hex(s.data(), sLen), tvt::Hex(s2.data(), s2Len));
   EXPECT_EQ(recid, recid2);
-  EXPECT_EQ(VerifySignature(n.pub.data(), 33, r.data(), rLen, s.data(), sLen, 1, msg.data(),
-                            static_cast<int>(msg.size())),
-            0);
+  EXPECT_EQ(
+      VerifySignature(n.pub.data(), 33, r.data(), rLen, s.data(), sLen, 1, msg.data(), static_cast<int>(msg.size())),
+      0);
   // Under P-256 the same key signs differently: the forwarder did not pass 1.
   Bytes rp(33), sp(33);
   int rpLen = 33, spLen = 33;
@@ -165,24 +181,22 @@ TEST(UnprefixedKeys, SignatureForwardersUseSecp256k1) {
   // Ed25519 under the old names.
   Node ed;
   ed.pubLen = 32;
-  ASSERT_EQ(GenMasterNode_ED(seed.data(), 64, ed.pri.data(), &ed.priLen, ed.pub.data(), &ed.pubLen,
-                             ed.chain.data(), &ed.chainLen),
+  ASSERT_EQ(GenMasterNode_ED(seed.data(), 64, ed.pri.data(), &ed.priLen, ed.pub.data(), &ed.pubLen, ed.chain.data(),
+                             &ed.chainLen),
             0);
   Bytes edPub(32), sig(64);
   int edPubLen = 32, sigLen = 64;
   ASSERT_EQ(GenPubkeyFromPriKey_ED(ed.pri.data(), 32, edPub.data(), &edPubLen), 0);
   EXPECT_EQ(tvt::Hex(edPub), tvt::Hex(ed.pub.data(), 32));
-  ASSERT_EQ(GenSignature_ED(ed.pri.data(), 32, msg.data(), static_cast<int>(msg.size()), nullptr, 0, 0, sig.data(),
-                            &sigLen),
-            0);
-  EXPECT_EQ(VerifySignature_ED(sig.data(), 64, edPub.data(), 32, msg.data(), static_cast<int>(msg.size()), nullptr,
-                               0, 0),
-            0);
+  ASSERT_EQ(
+      GenSignature_ED(ed.pri.data(), 32, msg.data(), static_cast<int>(msg.size()), nullptr, 0, 0, sig.data(), &sigLen),
+      0);
+  EXPECT_EQ(
+      VerifySignature_ED(sig.data(), 64, edPub.data(), 32, msg.data(), static_cast<int>(msg.size()), nullptr, 0, 0), 0);
   Node edChild;
   edChild.pubLen = 32;
   ASSERT_EQ(GenCKD_ED(ed.pri.data(), 32, ed.pub.data(), 32, ed.chain.data(), 32, 0x80000001u, edChild.pri.data(),
-                      &edChild.priLen, edChild.pub.data(), &edChild.pubLen, edChild.chain.data(),
-                      &edChild.chainLen),
+                      &edChild.priLen, edChild.pub.data(), &edChild.pubLen, edChild.chain.data(), &edChild.chainLen),
             0);
   EXPECT_NE(tvt::Hex(edChild.pri), tvt::Hex(ed.pri));
 }
@@ -271,9 +285,9 @@ TEST(UnprefixedAes, PaddingAndModeAreFixed) {
   const Bytes aad = tvt::FromText("hdr");
   Bytes sealed(32), sealedWant(32);
   int sealedLen = 32, sealedWantLen = 32;
-  ASSERT_EQ(GenAESEncryptAuth(plain.data(), 5, key.data(), 32, iv.data(), 16, aad.data(), 3, 16, sealed.data(),
-                              &sealedLen),
-            0);
+  ASSERT_EQ(
+      GenAESEncryptAuth(plain.data(), 5, key.data(), 32, iv.data(), 16, aad.data(), 3, 16, sealed.data(), &sealedLen),
+      0);
   ASSERT_EQ(BCMGenAESEncryptAuth(plain.data(), 5, key.data(), 32, iv.data(), 16, 11, aad.data(), 3, 16,
                                  sealedWant.data(), &sealedWantLen),
             0);
@@ -281,9 +295,9 @@ TEST(UnprefixedAes, PaddingAndModeAreFixed) {
   EXPECT_EQ(tvt::Hex(sealed.data(), sealedLen), tvt::Hex(sealedWant.data(), sealedWantLen));
   Bytes opened(32);
   int openedLen = 32;
-  ASSERT_EQ(GenAESDecryptAuth(sealed.data(), 21, key.data(), 32, iv.data(), 16, aad.data(), 3, 16, opened.data(),
-                              &openedLen),
-            0);
+  ASSERT_EQ(
+      GenAESDecryptAuth(sealed.data(), 21, key.data(), 32, iv.data(), 16, aad.data(), 3, 16, opened.data(), &openedLen),
+      0);
   EXPECT_EQ(std::string(opened.begin(), opened.begin() + openedLen), "five!");
 }
 
@@ -476,8 +490,8 @@ TEST_F(Drivers, GenAddrRefusals) {
   for (uint32_t code : {1u, 2u, 8u, 0x0F000001u, 0x01000000u, 0xFFFFFFFFu})
     ExpectUntouched(Addr(withAddon_, code, kAddrInfo));
   ExpectUntouched(Addr(withAddon_, 0, nullptr));
-  for (const char* bad : {"", "{", R"({"pubs":[]}})", R"({"pubs":[{"pub":"0x02ab"}],"addr_type":"p2pkh"},"network":"test")",
-                          R"({} {})"})
+  for (const char* bad :
+       {"", "{", R"({"pubs":[]}})", R"({"pubs":[{"pub":"0x02ab"}],"addr_type":"p2pkh"},"network":"test")", R"({} {})"})
     ExpectUntouched(Addr(withAddon_, 0, bad));
   // Deeply nested but valid: the core passes it on, the add-on's parser
   // refuses it.

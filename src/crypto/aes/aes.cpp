@@ -92,7 +92,6 @@ void ExpandKey(unsigned char* schedule, const unsigned char* key, int nk, int nr
   for (int w = 4; w < 4 * nr; ++w) InvMixColumn(dk + 4 * w, schedule + 4 * w);
 }
 
-
 // Vectors pay from a few blocks on; a single block stays on AES-NI.
 constexpr size_t kVaesMinBlocks = 2;
 
@@ -158,8 +157,8 @@ void CbcDecrypt(unsigned char* out, const unsigned char* in, size_t count, const
 }
 
 template <int Nr>
-void Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-         unsigned char* counter, int counterBytes) {
+void Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule, unsigned char* counter,
+         int counterBytes) {
   if (len > 16 * (kVaesMinBlocks - 1) && HasVaes()) {
     NXVT_AesVaes_Ctr(out, in, len, schedule, Nr, counter, counterBytes);
   } else if (len > 16 * (kVaesMinBlocks - 1) && HasVaes256()) {
@@ -173,8 +172,8 @@ void Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned
 }
 
 template <int Nr>
-void Gcm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-         unsigned char* counter, NXVT_GHASH* g, bool decrypt) {
+void Gcm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule, unsigned char* counter,
+         NXVT_GHASH* g, bool decrypt) {
   if (g->path == kGhashVector && HasVaes()) {
     NXVT_AesVaes_Gcm(out, in, len, schedule, Nr, counter, g, decrypt);
     return;
@@ -196,8 +195,8 @@ void Gcm(unsigned char* out, const unsigned char* in, size_t len, const unsigned
 // The MAC chain bounds CCM, so its one counter block per MAC block fits in
 // the chain's latency on AES-NI; wider vectors would not help.
 template <int Nr>
-bool Ccm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-         unsigned char* counter, unsigned char* mac, const unsigned char* head, size_t headCount, bool decrypt) {
+bool Ccm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule, unsigned char* counter,
+         unsigned char* mac, const unsigned char* head, size_t headCount, bool decrypt) {
   if (!HasAesNi()) return false;
   NXVT_AesNi_Ccm(out, in, len, schedule, Nr, counter, mac, head, headCount, decrypt);
   return true;

@@ -72,8 +72,7 @@ struct NXVT_BLOCK_BULK {
   // blocks. False, with nothing done, without AES-NI: the caller then runs
   // the MAC and the counter mode apart.
   bool (*ccm)(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-              unsigned char* counter, unsigned char* mac, const unsigned char* head, size_t headCount,
-              bool decrypt);
+              unsigned char* counter, unsigned char* mac, const unsigned char* head, size_t headCount, bool decrypt);
 };
 
 // The bulk routines behind a descriptor's encrypt or decrypt block function;

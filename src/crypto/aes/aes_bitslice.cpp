@@ -15,8 +15,8 @@
 
 namespace {
 
-using Lanes1 = uint16_t;                                                 // one block
-using Lanes8 = uint64_t __attribute__((vector_size(16)));     // eight blocks
+using Lanes1 = uint16_t;                                   // one block
+using Lanes8 = uint64_t __attribute__((vector_size(16)));  // eight blocks
 
 template <class W>
 inline W Splat(uint16_t m);
@@ -451,8 +451,8 @@ void NXVT_AesCt_CbcDecrypt(unsigned char* data, size_t count, const unsigned cha
   Wipe(kept, sizeof kept);
 }
 
-void NXVT_AesCt_Ctr(unsigned char* data, size_t len, const unsigned char* schedule, int rounds,
-                    unsigned char* counter, int counterBytes) {
+void NXVT_AesCt_Ctr(unsigned char* data, size_t len, const unsigned char* schedule, int rounds, unsigned char* counter,
+                    int counterBytes) {
   const PlaneKeys<Lanes8> rk(schedule, rounds);
   constexpr size_t kBatch = kLanes<Lanes8>;
   Lanes8 q[8];

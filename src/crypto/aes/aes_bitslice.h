@@ -16,8 +16,8 @@ void NXVT_AesCt_CbcEncrypt(unsigned char* data, size_t count, const unsigned cha
 void NXVT_AesCt_CbcDecrypt(unsigned char* data, size_t count, const unsigned char* schedule, int rounds,
                            unsigned char* iv);
 // data ^= E(ctr), E(ctr + 1), ... as NXVT_BLOCK_BULK::ctr describes.
-void NXVT_AesCt_Ctr(unsigned char* data, size_t len, const unsigned char* schedule, int rounds,
-                    unsigned char* counter, int counterBytes);
+void NXVT_AesCt_Ctr(unsigned char* data, size_t len, const unsigned char* schedule, int rounds, unsigned char* counter,
+                    int counterBytes);
 // SubBytes of four bytes in place, for the key expansion.
 void NXVT_AesCt_SubWord(unsigned char* word);
 

@@ -50,7 +50,7 @@ struct RoundKeys {
 template <int R>
 NXVT_AESNI_INLINE __m128i Enc1(__m128i b, const RoundKeys<R>& rk) {
   b = _mm_xor_si128(b, rk[0]);
-  #pragma GCC unroll 16
+#pragma GCC unroll 16
   for (int r = 1; r < R; ++r) b = _mm_aesenc_si128(b, rk[r]);
   return _mm_aesenclast_si128(b, rk[R]);
 }
@@ -59,7 +59,7 @@ NXVT_AESNI_INLINE __m128i Enc1(__m128i b, const RoundKeys<R>& rk) {
 template <int R>
 NXVT_AESNI_TARGET inline __m128i Dec1(__m128i b, const RoundKeys<R>& dk) {
   b = _mm_xor_si128(b, dk[R]);
-  #pragma GCC unroll 16
+#pragma GCC unroll 16
   for (int r = R - 1; r > 0; --r) b = _mm_aesdec_si128(b, dk[r]);
   return _mm_aesdeclast_si128(b, dk[0]);
 }
@@ -97,25 +97,21 @@ NXVT_AESNI_INLINE void Enc8(__m128i* b, const RoundKeys<R>& rk) {
 
 template <int R>
 NXVT_AESNI_TARGET inline void Dec8(__m128i* b, const RoundKeys<R>& dk) {
-  #pragma GCC unroll 16
+#pragma GCC unroll 16
   for (int j = 0; j < kWide; ++j) b[j] = _mm_xor_si128(b[j], dk[R]);
-  #pragma GCC unroll 16
+#pragma GCC unroll 16
   for (int r = R - 1; r > 0; --r) {
     const __m128i k = dk[r];
 #pragma GCC unroll 16
     for (int j = 0; j < kWide; ++j) b[j] = _mm_aesdec_si128(b[j], k);
   }
   const __m128i k = dk[0];
-  #pragma GCC unroll 16
+#pragma GCC unroll 16
   for (int j = 0; j < kWide; ++j) b[j] = _mm_aesdeclast_si128(b[j], k);
 }
 
-NXVT_AESNI_INLINE __m128i Load(const unsigned char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-NXVT_AESNI_INLINE void Store(unsigned char* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+NXVT_AESNI_INLINE __m128i Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+NXVT_AESNI_INLINE void Store(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 template <int Rounds>
 NXVT_AESNI_TARGET void EncryptBlocksT(unsigned char* blocks, size_t count, const unsigned char* schedule) {
@@ -294,8 +290,8 @@ struct Counters {
   // then for GCM the last word alone.
   NXVT_AESNI_INLINE void FillOne(Buffer& buf, int j, bool first) const {
     if (Inc32 && !first) {
-      const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(lo) + static_cast<uint32_t>(j)) ^
-                            static_cast<uint32_t>(k0lo >> 32);
+      const uint32_t word =
+          __builtin_bswap32(static_cast<uint32_t>(lo) + static_cast<uint32_t>(j)) ^ static_cast<uint32_t>(k0lo >> 32);
       memcpy(buf[j] + 12, &word, 4);
       return;
     }
@@ -367,7 +363,8 @@ void AddToCounter(unsigned char* counter, uint64_t blocks) {
     StoreBe32(counter + 12, LoadBe32(counter + 12) + static_cast<uint32_t>(blocks));
     return;
   }
-  const unsigned __int128 v = ((static_cast<unsigned __int128>(LoadBe64(counter)) << 64) | LoadBe64(counter + 8)) + blocks;
+  const unsigned __int128 v =
+      ((static_cast<unsigned __int128>(LoadBe64(counter)) << 64) | LoadBe64(counter + 8)) + blocks;
   StoreBe64(counter, static_cast<uint64_t>(v >> 64));
   StoreBe64(counter + 8, static_cast<uint64_t>(v));
 }
@@ -571,8 +568,7 @@ NXVT_AESNI_CLMUL_TARGET void GcmSse(unsigned char* out, const unsigned char* in,
 
 template <int Rounds>
 NXVT_AESNI_AVX_TARGET void GcmAvx(unsigned char* out, const unsigned char* in, size_t len,
-                                  const unsigned char* schedule, unsigned char* counter, NXVT_GHASH* g,
-                                  bool decrypt) {
+                                  const unsigned char* schedule, unsigned char* counter, NXVT_GHASH* g, bool decrypt) {
   GcmBody<Rounds>(out, in, len, schedule, counter, g, decrypt);
 }
 
@@ -691,25 +687,24 @@ void NXVT_AesNi_CbcDecrypt(unsigned char* out, const unsigned char* in, size_t c
   rounds == 14 ? CbcDecryptT<14>(out, in, count, schedule, iv) : CbcDecryptT<10>(out, in, count, schedule, iv);
 }
 
-void NXVT_AesNi_Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-                    int rounds, unsigned char* counter, int counterBytes) {
+void NXVT_AesNi_Ctr(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule, int rounds,
+                    unsigned char* counter, int counterBytes) {
   if (counterBytes == 4) {
     rounds == 14 ? CtrT<14, true>(out, in, len, schedule, counter) : CtrT<10, true>(out, in, len, schedule, counter);
   } else {
-    rounds == 14 ? CtrT<14, false>(out, in, len, schedule, counter)
-                 : CtrT<10, false>(out, in, len, schedule, counter);
+    rounds == 14 ? CtrT<14, false>(out, in, len, schedule, counter) : CtrT<10, false>(out, in, len, schedule, counter);
   }
 }
 
-void NXVT_AesNi_Gcm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-                    int rounds, unsigned char* counter, NXVT_GHASH* g, bool decrypt) {
+void NXVT_AesNi_Gcm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule, int rounds,
+                    unsigned char* counter, NXVT_GHASH* g, bool decrypt) {
   rounds == 14 ? GcmT<14>(out, in, len, schedule, counter, g, decrypt)
                : GcmT<10>(out, in, len, schedule, counter, g, decrypt);
 }
 
-void NXVT_AesNi_Ccm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule,
-                    int rounds, unsigned char* counter, unsigned char* mac, const unsigned char* head,
-                    size_t headCount, bool decrypt) {
+void NXVT_AesNi_Ccm(unsigned char* out, const unsigned char* in, size_t len, const unsigned char* schedule, int rounds,
+                    unsigned char* counter, unsigned char* mac, const unsigned char* head, size_t headCount,
+                    bool decrypt) {
   rounds == 14 ? CcmT<14>(out, in, len, schedule, counter, mac, head, headCount, decrypt)
                : CcmT<10>(out, in, len, schedule, counter, mac, head, headCount, decrypt);
 }
@@ -771,9 +766,9 @@ NXVT_AESNI_TARGET void NXVT_AesNi_ExpandKey(unsigned char* schedule, const unsig
     __m128i even = Load(key), odd = Load(key + 16);
     PutRoundKey(schedule, 14, 0, even);
     PutRoundKey(schedule, 14, 1, odd);
-#define NXVT_AES256_STEP(i, rcon)       \
-  Next256<rcon>(even, odd);             \
-  PutRoundKey(schedule, 14, i, even);   \
+#define NXVT_AES256_STEP(i, rcon)     \
+  Next256<rcon>(even, odd);           \
+  PutRoundKey(schedule, 14, i, even); \
   if (i < 14) PutRoundKey(schedule, 14, i + 1, odd)
     NXVT_AES256_STEP(2, 0x01);
     NXVT_AES256_STEP(4, 0x02);

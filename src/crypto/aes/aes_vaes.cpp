@@ -321,8 +321,7 @@ void NXVT_AesVaes_Ctr(unsigned char* out, const unsigned char* in, size_t len, c
   if (counterBytes == 4) {
     rounds == 14 ? CtrT<14, true>(out, in, len, schedule, counter) : CtrT<10, true>(out, in, len, schedule, counter);
   } else {
-    rounds == 14 ? CtrT<14, false>(out, in, len, schedule, counter)
-                 : CtrT<10, false>(out, in, len, schedule, counter);
+    rounds == 14 ? CtrT<14, false>(out, in, len, schedule, counter) : CtrT<10, false>(out, in, len, schedule, counter);
   }
 }
 

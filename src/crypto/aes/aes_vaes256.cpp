@@ -452,8 +452,7 @@ void NXVT_AesVaes256_Ctr(unsigned char* out, const unsigned char* in, size_t len
   if (counterBytes == 4) {
     rounds == 14 ? CtrT<14, true>(out, in, len, schedule, counter) : CtrT<10, true>(out, in, len, schedule, counter);
   } else {
-    rounds == 14 ? CtrT<14, false>(out, in, len, schedule, counter)
-                 : CtrT<10, false>(out, in, len, schedule, counter);
+    rounds == 14 ? CtrT<14, false>(out, in, len, schedule, counter) : CtrT<10, false>(out, in, len, schedule, counter);
   }
 }
 

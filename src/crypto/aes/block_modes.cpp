@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "crypto/aes/ghash.h"
 #include "crypto/ct_check.h"
 #include "crypto/digest_util.h"
-#include "crypto/aes/ghash.h"
 #include "platform/memory.h"
 
 namespace {
@@ -42,9 +42,9 @@ struct Ghash {
 // GCM in both directions: H and J0, the counter mode from inc32(J0) with the
 // hash of AAD and ciphertext, and tag = E(J0) xor GHASH(AAD, C, lengths).
 // One hash key serves J0 and the tag.
-int32_t GcmRun(unsigned char* out, const unsigned char* in, uint32_t len, unsigned char* tag,
-               const unsigned char* aad, uint32_t aadLen, const unsigned char* schedule, const unsigned char* iv,
-               uint32_t ivLen, uint32_t blockSize, NXVT_BlockFn encrypt, bool decrypt) {
+int32_t GcmRun(unsigned char* out, const unsigned char* in, uint32_t len, unsigned char* tag, const unsigned char* aad,
+               uint32_t aadLen, const unsigned char* schedule, const unsigned char* iv, uint32_t ivLen,
+               uint32_t blockSize, NXVT_BlockFn encrypt, bool decrypt) {
   if (tag == nullptr || ((out == nullptr || in == nullptr) && len > 0) || (aad == nullptr && aadLen > 0)) return -1;
   if (blockSize != 16 || schedule == nullptr || encrypt == nullptr || iv == nullptr || ivLen == 0) return -1;
   unsigned char h[16] = {0};
@@ -155,8 +155,8 @@ class CcmChain {
 
 // B0 into head[0..15] and the encoded AAD length after it; returns the
 // length of that encoding (0 without AAD, 2 or 6).
-size_t CcmHead(unsigned char* head, const unsigned char* nonce, uint32_t nonceLen, uint32_t aadLen,
-               uint32_t payloadLen, uint32_t tagLen) {
+size_t CcmHead(unsigned char* head, const unsigned char* nonce, uint32_t nonceLen, uint32_t aadLen, uint32_t payloadLen,
+               uint32_t tagLen) {
   const uint32_t q = 15 - nonceLen;
   memset(head, 0, 16);
   head[0] = static_cast<unsigned char>((aadLen != 0 ? 0x40 : 0) | (((tagLen - 2) / 2) << 3) | (q - 1));
@@ -237,8 +237,8 @@ void CcmRun(unsigned char* out, const unsigned char* in, uint32_t len, unsigned 
 bool CcmCallOk(const unsigned char* out, const unsigned char* in, uint32_t payloadLen, uint32_t tagLen,
                const unsigned char* nonce, uint32_t nonceLen, const unsigned char* aad, uint32_t aadLen,
                const unsigned char* schedule, uint32_t blockSize, NXVT_BlockFn encrypt) {
-  return CcmParamsOk(tagLen, nonceLen, payloadLen, blockSize) && out != nullptr && in != nullptr &&
-         nonce != nullptr && schedule != nullptr && encrypt != nullptr && (aad != nullptr || aadLen == 0);
+  return CcmParamsOk(tagLen, nonceLen, payloadLen, blockSize) && out != nullptr && in != nullptr && nonce != nullptr &&
+         schedule != nullptr && encrypt != nullptr && (aad != nullptr || aadLen == 0);
 }
 
 }  // namespace
@@ -447,8 +447,8 @@ size_t NXVT_CCM_FormattedLength(uint32_t aadLen, uint32_t payloadLen) {
 }
 
 void NXVT_CCM_FormatHeader(unsigned char* out, size_t* outLen, const unsigned char* nonce, uint32_t nonceLen,
-                           const unsigned char* aad, uint32_t aadLen, const unsigned char* payload,
-                           uint32_t payloadLen, uint32_t tagLen) {
+                           const unsigned char* aad, uint32_t aadLen, const unsigned char* payload, uint32_t payloadLen,
+                           uint32_t tagLen) {
   const size_t total = NXVT_CCM_FormattedLength(aadLen, payloadLen);
   memset(out, 0, total);
   size_t pos = 16 + CcmHead(out, nonce, nonceLen, aadLen, payloadLen, tagLen);
@@ -468,15 +468,15 @@ void NXVT_CCM_FormatCounter(unsigned char* out, size_t totalLen, const unsigned 
     memset(c, 0, 16);
     c[0] = static_cast<unsigned char>(q - 1);
     memcpy(c + 1, nonce, nonceLen);
-    for (uint32_t k = 0; k < q && k < 8; ++k) c[15 - k] = static_cast<unsigned char>(static_cast<uint64_t>(i) >> (8 * k));
+    for (uint32_t k = 0; k < q && k < 8; ++k)
+      c[15 - k] = static_cast<unsigned char>(static_cast<uint64_t>(i) >> (8 * k));
   }
 }
 
 int32_t NXVT_CCM_Encrypt(unsigned char* data, uint32_t payloadLen, uint32_t tagLen, const unsigned char* nonce,
                          uint32_t nonceLen, const unsigned char* aad, uint32_t aadLen, const unsigned char* schedule,
                          uint32_t blockSize, NXVT_BlockFn encrypt) {
-  return NXVT_CCM_EncryptTo(data, data, payloadLen, tagLen, nonce, nonceLen, aad, aadLen, schedule, blockSize,
-                            encrypt);
+  return NXVT_CCM_EncryptTo(data, data, payloadLen, tagLen, nonce, nonceLen, aad, aadLen, schedule, blockSize, encrypt);
 }
 
 int32_t NXVT_CCM_Decrypt(unsigned char* data, uint32_t inLen, uint32_t tagLen, const unsigned char* nonce,

@@ -75,8 +75,8 @@ int32_t NXVT_GCM_DecryptTo(unsigned char* out, const unsigned char* in, uint32_t
 // written is stored in *outLen.
 size_t NXVT_CCM_FormattedLength(uint32_t aadLen, uint32_t payloadLen);
 void NXVT_CCM_FormatHeader(unsigned char* out, size_t* outLen, const unsigned char* nonce, uint32_t nonceLen,
-                           const unsigned char* aad, uint32_t aadLen, const unsigned char* payload,
-                           uint32_t payloadLen, uint32_t tagLen);
+                           const unsigned char* aad, uint32_t aadLen, const unsigned char* payload, uint32_t payloadLen,
+                           uint32_t tagLen);
 // Counter blocks Ctr_0, Ctr_1, ... while 16 * i < totalLen.
 void NXVT_CCM_FormatCounter(unsigned char* out, size_t totalLen, const unsigned char* nonce, uint32_t nonceLen,
                             uint32_t blockSize, uint32_t q);
@@ -102,7 +102,6 @@ int32_t NXVT_CCM_EncryptTo(unsigned char* out, const unsigned char* in, uint32_t
 int32_t NXVT_CCM_DecryptTo(unsigned char* out, const unsigned char* in, uint32_t inLen, uint32_t tagLen,
                            const unsigned char* nonce, uint32_t nonceLen, const unsigned char* aad, uint32_t aadLen,
                            const unsigned char* schedule, uint32_t blockSize, NXVT_BlockFn encrypt);
-
 
 // True when the n bytes at a and the n bytes at b share some addresses but
 // do not coincide: a routine that reads one and writes the other then needs

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "trail/trail.h"
 #include "crypto/aes/block_modes.h"
-#include "crypto/ct_check.h"
 #include "crypto/cpu_features.h"
+#include "crypto/ct_check.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ bool IsPlainMode(uint32_t mode) {
 
 bool IsStreamMode(uint32_t mode) { return mode == kAesModeCfb || mode == kAesModeOfb || mode == kAesModeCtr; }
 
-bool Usable(const unsigned char* out, const uint32_t* outLen, const unsigned char* in,
-            const NXVT_CIPHER_PARAM* param, const NXVT_CIPHER_CTX* ctx) {
+bool Usable(const unsigned char* out, const uint32_t* outLen, const unsigned char* in, const NXVT_CIPHER_PARAM* param,
+            const NXVT_CIPHER_CTX* ctx) {
   return out != nullptr && outLen != nullptr && in != nullptr && param != nullptr && ctx != nullptr &&
          ctx->desc == param->desc && ctx->schedule != nullptr && ctx->desc->blockSize == 16;
 }
@@ -37,10 +37,8 @@ int RunStream(unsigned char* data, const unsigned char* in, uint32_t len, NXVT_C
     case kAesModeCfb:
       return enc ? NXVT_CFB_Encrypt(data, len, ctx->schedule, param->iv, d->blockSize, d->encryptBlock)
                  : NXVT_CFB_Decrypt(data, len, ctx->schedule, param->iv, d->blockSize, d->encryptBlock);
-    case kAesModeOfb:
-      return NXVT_OFB_Crypt(data, len, ctx->schedule, param->iv, d->blockSize, d->encryptBlock);
-    default:
-      return -1;
+    case kAesModeOfb: return NXVT_OFB_Crypt(data, len, ctx->schedule, param->iv, d->blockSize, d->encryptBlock);
+    default: return -1;
   }
 }
 
@@ -150,8 +148,7 @@ NXVT_CIPHER_CTX* NXVT_Cipher_New(const NXVT_CIPHER_DESC* desc) {
   return ctx;
 }
 
-int NXVT_Cipher_SetKey(NXVT_CIPHER_CTX* ctx, const unsigned char* key, uint32_t keyLen,
-                       const NXVT_CIPHER_DESC* desc) {
+int NXVT_Cipher_SetKey(NXVT_CIPHER_CTX* ctx, const unsigned char* key, uint32_t keyLen, const NXVT_CIPHER_DESC* desc) {
   if (ctx == nullptr || key == nullptr || desc == nullptr || ctx->desc != desc) return -1;
   if (desc == &NXVT_AES128_DESC) {
     if (keyLen != 16) return -1;
@@ -269,8 +266,7 @@ int NXVT_Cipher_EncryptAuth(unsigned char* out, uint32_t* outLen, const unsigned
   // Both modes read the plaintext where it is and write the ciphertext to out.
   if (param->mode == kAesModeGcm) {
     unsigned char tag[16];
-    rc = NXVT_GCM_EncryptTo(out, in, inLen, tag, aad, aadLen, ctx->schedule, iv, ivLen, d->blockSize,
-                            d->encryptBlock);
+    rc = NXVT_GCM_EncryptTo(out, in, inLen, tag, aad, aadLen, ctx->schedule, iv, ivLen, d->blockSize, d->encryptBlock);
     if (rc == 0) memcpy(out + inLen, tag, tagLen);
     Wipe(tag, sizeof tag);
   } else {
@@ -435,7 +431,8 @@ int AESEncryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char*
   int rc;
   {
     LocalCipher cipher;
-    rc = AuthFrontEnd(kEncryptAuthCodes, cipher, in, inLen, key, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, out, outLen);
+    rc = AuthFrontEnd(kEncryptAuthCodes, cipher, in, inLen, key, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, out,
+                      outLen);
   }
   SweepStack(true);
   return rc;
@@ -447,7 +444,8 @@ int AESDecryptAuth(const unsigned char* in, uint32_t inLen, const unsigned char*
   int rc;
   {
     LocalCipher cipher;
-    rc = AuthFrontEnd(kDecryptAuthCodes, cipher, in, inLen, key, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, out, outLen);
+    rc = AuthFrontEnd(kDecryptAuthCodes, cipher, in, inLen, key, keyLen, iv, ivLen, mode, aad, aadLen, tagLen, out,
+                      outLen);
   }
   SweepStack(true);
   return rc;

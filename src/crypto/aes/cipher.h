@@ -46,8 +46,7 @@ struct NXVT_CIPHER_PARAM {
 NXVT_CIPHER_CTX* NXVT_Cipher_New(const NXVT_CIPHER_DESC* desc);
 // 0, or -1 for a null argument, a descriptor other than the context's, a key
 // length the cipher does not take (16 for AES-128, 32 for AES-256) or no memory.
-int NXVT_Cipher_SetKey(NXVT_CIPHER_CTX* ctx, const unsigned char* key, uint32_t keyLen,
-                       const NXVT_CIPHER_DESC* desc);
+int NXVT_Cipher_SetKey(NXVT_CIPHER_CTX* ctx, const unsigned char* key, uint32_t keyLen, const NXVT_CIPHER_DESC* desc);
 // Wipes the schedule and key copy, then frees; null is ignored.
 void NXVT_Cipher_Free(NXVT_CIPHER_CTX* ctx);
 

@@ -31,7 +31,9 @@ namespace ghc {
 inline constexpr int kPowers = 8;
 inline constexpr size_t kMiddles = 16 * kPowers;
 
-NXVT_SHUFFLE_INLINE __m128i Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+NXVT_SHUFFLE_INLINE __m128i Load(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 NXVT_CLMUL_INLINE __m128i LoadKey(const unsigned char* key, size_t at) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(key + at));
 }

@@ -30,7 +30,7 @@ NXVT_GHASH256_TARGET void NXVT_GHashV256_Init(NXVT_GHASH* g, const unsigned char
   // it is made and read back from the key where it is needed, so no more
   // than a few powers are in registers at once and none is spilled.
   Y* k = reinterpret_cast<Y*>(g->key);
-  _mm256_store_si256(k + 7, _mm256_blend_epi32(two, one, 0xF0));   // h^2, h
+  _mm256_store_si256(k + 7, _mm256_blend_epi32(two, one, 0xF0));       // h^2, h
   _mm256_store_si256(k + 6, MulLanes(_mm256_load_si256(k + 7), two));  // h^4, h^3
   const Y four = Lane0Twice(_mm256_load_si256(k + 6));
   _mm256_store_si256(k + 5, MulLanes(_mm256_load_si256(k + 7), four));

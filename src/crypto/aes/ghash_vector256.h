@@ -40,14 +40,12 @@ NXVT_GHASH256_INLINE Y Load(const unsigned char* p) { return _mm256_loadu_si256(
 NXVT_GHASH256_INLINE __m128i Load128(const unsigned char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
-NXVT_GHASH256_INLINE void Store128(unsigned char* p, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+NXVT_GHASH256_INLINE void Store128(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Byte reversal inside each lane.
 NXVT_GHASH256_INLINE Y Reflect(Y v) {
-  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
-                                                 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                                                 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
 }
 
 NXVT_GHASH256_INLINE __m128i Reflect(__m128i v) {

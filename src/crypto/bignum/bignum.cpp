@@ -225,8 +225,7 @@ int32_t NXVT_BN_Cmp(const NXVT_BN* a, const NXVT_BN* b) {
   return c > 0 ? 1 : (c < 0 ? -2 : 0);
 }
 
-void NXVT_BN_AddWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb,
-                      const uint32_t* b) {
+void NXVT_BN_AddWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb, const uint32_t* b) {
   if (na < nb) {
     std::swap(a, b);
     std::swap(na, nb);
@@ -246,8 +245,7 @@ void NXVT_BN_AddWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t*
   *count = na;
 }
 
-int32_t NXVT_BN_SubWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb,
-                         const uint32_t* b) {
+int32_t NXVT_BN_SubWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb, const uint32_t* b) {
   int32_t c = 0;
   if (na != nb) {
     c = na > nb ? 1 : -1;
@@ -339,8 +337,8 @@ int32_t NXVT_BN_Sub(NXVT_BN* r, const NXVT_BN* a, const NXVT_BN* b) {
   uint32_t n = a->count > b->count ? a->count : b->count;
   uint32_t borrow = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    uint64_t d = static_cast<uint64_t>(WordAt(big->words, big->count, i)) -
-                 WordAt(small->words, small->count, i) - borrow;
+    uint64_t d =
+        static_cast<uint64_t>(WordAt(big->words, big->count, i)) - WordAt(small->words, small->count, i) - borrow;
     r->words[i] = static_cast<uint32_t>(d);
     borrow = static_cast<uint32_t>(d >> 63);
   }
@@ -377,8 +375,7 @@ int32_t NXVT_BN_SubWord(NXVT_BN* r, const NXVT_BN* a, uint32_t w) {
   return 1;
 }
 
-void NXVT_BN_MulWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb,
-                      const uint32_t* b) {
+void NXVT_BN_MulWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb, const uint32_t* b) {
   if (na == 0 || nb == 0) return;
   std::memset(r, 0, nb * sizeof(uint32_t));
   for (uint32_t i = 0; i < na; ++i) {
@@ -600,9 +597,8 @@ int32_t NXVT_BN_Mod(NXVT_BN* a, const NXVT_BN* m) {
   return NXVT_BN_DivMod(&a->count, a->words, mn, m->words);
 }
 
-int32_t NXVT_BN_ModInvCore(uint32_t* gcdCount, uint32_t* gcdWords, uint32_t* coefCount,
-                           uint32_t* coefWords, uint32_t mCount, const uint32_t* mWords,
-                           uint32_t aCount, const uint32_t* aWords) {
+int32_t NXVT_BN_ModInvCore(uint32_t* gcdCount, uint32_t* gcdWords, uint32_t* coefCount, uint32_t* coefWords,
+                           uint32_t mCount, const uint32_t* mWords, uint32_t aCount, const uint32_t* aWords) {
   if (!gcdCount || !gcdWords || !coefCount || !coefWords || !mWords || !aWords) return -1;
   if (mCount > kMax || aCount > kMax) return -1;
   uint32_t nx = SigWords(mWords, mCount);
@@ -703,8 +699,8 @@ int32_t NXVT_BN_ModInv(NXVT_BN* r, const NXVT_BN* a, const NXVT_BN* m) {
     int32_t sign = NXVT_BN_ModInvCore(&gn, gw, &cn, cw, m->count, m->words, ar.count, ar.words);
     // The coefficient may be longer than a record when m fills one; it is
     // reduced below m before it becomes a record.
-    if (sign >= 0 && gn == 1 && gw[0] == 1 && cn <= kWideDividend &&
-        RemainderWords(&cn, cw, m->count, m->words) == 0 && cn != 0) {
+    if (sign >= 0 && gn == 1 && gw[0] == 1 && cn <= kWideDividend && RemainderWords(&cn, cw, m->count, m->words) == 0 &&
+        cn != 0) {
       coef.count = cn;
       std::memcpy(coef.words, cw, cn * sizeof(uint32_t));
       if (sign) NXVT_BN_Sub(&coef, m, &coef);

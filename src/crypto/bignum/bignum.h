@@ -85,25 +85,21 @@ int32_t NXVT_BN_ModInv(NXVT_BN* r, const NXVT_BN* a, const NXVT_BN* m);
 // number of words; r must not overlap a or b for Mul/Sqr (it may be a or b
 // exactly for Add/Sub).
 // r = a * b, *count = na + nb; nothing when na or nb is 0.
-void NXVT_BN_MulWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb,
-                      const uint32_t* b);
+void NXVT_BN_MulWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb, const uint32_t* b);
 // r = a^2, *count = 2n; nothing when n is 0.
 void NXVT_BN_SqrWords(uint32_t* count, uint32_t* r, uint32_t n, const uint32_t* a);
 // r = a + b, *count = max(na, nb) (+1 on carry; room for max + 1 words).
-void NXVT_BN_AddWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb,
-                      const uint32_t* b);
+void NXVT_BN_AddWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb, const uint32_t* b);
 // r = |a - b| for normalised operands; 1 when a > b, -1 when a < b, 0 when
 // equal (*count = 0). *count = the larger operand's count.
-int32_t NXVT_BN_SubWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb,
-                         const uint32_t* b);
+int32_t NXVT_BN_SubWords(uint32_t* count, uint32_t* r, uint32_t na, const uint32_t* a, uint32_t nb, const uint32_t* b);
 // Binary extended Euclid on m and a (both at most NXVT_BN_MAX_WORDS words):
 // gcd and the magnitude of the coefficient c of a with c * a = gcd (mod m).
 // Output arrays need NXVT_BN_MAX_WORDS + 2 words: the coefficient may
 // outgrow the larger operand by a few bits. Result: 1 when c is negative,
 // 0 when not, -1 for invalid counts or a zero operand.
-int32_t NXVT_BN_ModInvCore(uint32_t* gcdCount, uint32_t* gcdWords, uint32_t* coefCount,
-                           uint32_t* coefWords, uint32_t mCount, const uint32_t* mWords,
-                           uint32_t aCount, const uint32_t* aWords);
+int32_t NXVT_BN_ModInvCore(uint32_t* gcdCount, uint32_t* gcdWords, uint32_t* coefCount, uint32_t* coefWords,
+                           uint32_t mCount, const uint32_t* mWords, uint32_t aCount, const uint32_t* aWords);
 
 // a = 2a in place, normalised.
 int32_t NXVT_BN_Shl1Self(NXVT_BN* a);

@@ -42,8 +42,10 @@ void SetWord(NXVT_BN* r, uint32_t w) {
 class WorkRecords {
  public:
   explicit WorkRecords(size_t n) : n_(n), p_(new (std::nothrow) NXVT_BN[n]) {
-    if (p_) std::memset(static_cast<void*>(p_), 0, n_ * sizeof(NXVT_BN));
-    else SetErrNoMemory();
+    if (p_)
+      std::memset(static_cast<void*>(p_), 0, n_ * sizeof(NXVT_BN));
+    else
+      SetErrNoMemory();
   }
   ~WorkRecords() {
     if (p_) {
@@ -146,8 +148,8 @@ int32_t NXVT_BN_ModExp(NXVT_BN* r, const NXVT_BN* a, const NXVT_BN* e, const NXV
   return 0;
 }
 
-void NXVT_BN_LucasSeq(NXVT_BN* V, NXVT_BN* Qk, const NXVT_BN* p, const NXVT_BN* /*unused*/,
-                      const NXVT_BN* Q, const NXVT_BN* k) {
+void NXVT_BN_LucasSeq(NXVT_BN* V, NXVT_BN* Qk, const NXVT_BN* p, const NXVT_BN* /*unused*/, const NXVT_BN* Q,
+                      const NXVT_BN* k) {
   if (V == nullptr || Qk == nullptr || Invalid(p) || Invalid(Q) || Invalid(k)) return;
   uint32_t pn = Sig(p);
   if (pn == 0 || 2 * pn > kMax) return;

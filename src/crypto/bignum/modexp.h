@@ -17,7 +17,7 @@ int32_t NXVT_BN_ModSqrt(NXVT_BN* r, const NXVT_BN* a, const NXVT_BN* p);
 // ladder's final Q_l.
 // The fourth argument is unused. V and Qk must be distinct records from the
 // inputs.
-void NXVT_BN_LucasSeq(NXVT_BN* V, NXVT_BN* Qk, const NXVT_BN* p, const NXVT_BN* unused,
-                      const NXVT_BN* Q, const NXVT_BN* k);
+void NXVT_BN_LucasSeq(NXVT_BN* V, NXVT_BN* Qk, const NXVT_BN* p, const NXVT_BN* unused, const NXVT_BN* Q,
+                      const NXVT_BN* k);
 
 #endif

@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "trail/trail.h"
 #include "crypto/hash/digest.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -135,8 +135,7 @@ int DecodeBase58(Base58Alphabet alphabet, const char* text, int32_t n, unsigned 
   return 0;
 }
 
-int Base58CheckEncode(Base58Alphabet alphabet, const unsigned char* payload, int32_t n, char* out,
-                      uint32_t* len) {
+int Base58CheckEncode(Base58Alphabet alphabet, const unsigned char* payload, int32_t n, char* out, uint32_t* len) {
   if (payload == nullptr || len == nullptr || n < 0) return TrailFail("Base58CheckEncode", 290);
   const int64_t need64 = (static_cast<int64_t>(n) + 4) * 138 / 100 + 2;
   if (need64 > INT32_MAX) return TrailFail("Base58CheckEncode", 301);

@@ -31,8 +31,7 @@ int DecodeBase58(Base58Alphabet alphabet, const char* text, int32_t n, unsigned 
 // Base58Check text of a payload. Needs (n + 4) * 138 / 100 + 2 bytes.
 // Returns 0, 290 (null argument, negative count), 301 (capacity below the
 // estimate, no memory), 307 (checksum failed), 315 (encoding failed).
-int Base58CheckEncode(Base58Alphabet alphabet, const unsigned char* payload, int32_t n, char* out,
-                      uint32_t* len);
+int Base58CheckEncode(Base58Alphabet alphabet, const unsigned char* payload, int32_t n, char* out, uint32_t* len);
 
 // Decodes a Base58Check text into `out` and checks its checksum; on success the
 // length is the payload's and the 4 bytes after it in `out` are zeroed. The

@@ -84,8 +84,7 @@ int ConvertByteArr2HexStr(const unsigned char* in, uint32_t n, int32_t upper, ch
   return 0;
 }
 
-int ConverByte2Bit(const unsigned char* in, int32_t n, int32_t from, int32_t to, unsigned char* out,
-                   uint32_t* len) {
+int ConverByte2Bit(const unsigned char* in, int32_t n, int32_t from, int32_t to, unsigned char* out, uint32_t* len) {
   if (from < 1 || from > 8 || to < 1 || to > 8) return TrailFail("ConverByte2Bit", 183);
   if (in == nullptr || len == nullptr) return TrailFail("ConverByte2Bit", 187);
   const int64_t count = n > 0 ? n : 0;

@@ -35,7 +35,6 @@ int ConvertByteArr2HexStr(const unsigned char* in, uint32_t n, int32_t upper, ch
 // ceil(n * from / to) values.
 // Returns 0, 183 (a width outside 1..8), 187 (null input or length),
 // 198 (capacity below the needed count).
-int ConverByte2Bit(const unsigned char* in, int32_t n, int32_t from, int32_t to, unsigned char* out,
-                   uint32_t* len);
+int ConverByte2Bit(const unsigned char* in, int32_t n, int32_t from, int32_t to, unsigned char* out, uint32_t* len);
 
 #endif

@@ -208,8 +208,8 @@ void SplitSecret(const Ec256Scalar* k, Ec256Scalar* h1, u64* neg1, Ec256Scalar* 
   mulN(t, r2, kLambda);
   S::Sub(r1, kf, t);
   // Each half, or n minus it, is short: the one below n / 2, by mask.
-  const Fe half = {{(n.v[0] >> 1) | (n.v[1] << 63), (n.v[1] >> 1) | (n.v[2] << 63), (n.v[2] >> 1) | (n.v[3] << 63),
-                    n.v[3] >> 1}};
+  const Fe half = {
+      {(n.v[0] >> 1) | (n.v[1] << 63), (n.v[1] >> 1) | (n.v[2] << 63), (n.v[2] >> 1) | (n.v[3] << 63), n.v[3] >> 1}};
   auto shorten = [&](Fe& r, u64* neg) {
     u64 borrow = 0;  // half - r borrows exactly when r > half
     EC_UNROLL
@@ -372,8 +372,7 @@ void MulJacobianT(Ec256Point* out, const Ec256Scalar* k, const uint8_t px[32], c
 // the multiples of P and of lambda P = (beta X, Y, Z). Constant time in k
 // and P.
 template <class C>
-void MulGlvT(const Ec256Curve& c, Ec256Point* out, const Ec256Scalar* k, const uint8_t px[32],
-             const uint8_t py[32]) {
+void MulGlvT(const Ec256Curve& c, Ec256Point* out, const Ec256Scalar* k, const uint8_t px[32], const uint8_t py[32]) {
   using O = Ops<C>;
   using F = typename C::F;
   Aff P;
@@ -475,8 +474,8 @@ struct ScalarOps {
       x.v[i] = a->v[i];
       y.v[i] = b->v[i];
     }
-    S::Mul(z, x, y);       // a b R^-1
-    S::ToRepr(z, z);       // a b
+    S::Mul(z, x, y);  // a b R^-1
+    S::ToRepr(z, z);  // a b
     EC_UNROLL
     for (int i = 0; i < 4; ++i) r->v[i] = z.v[i];
     Wipe(&x, sizeof x);
@@ -627,8 +626,7 @@ void Ec256_MulGen2(const Ec256Curve* c, Ec256Point out[2], const Ec256Scalar k[2
   }
 }
 
-void Ec256_Mul(const Ec256Curve* c, Ec256Point* out, const Ec256Scalar* k, const uint8_t px[32],
-               const uint8_t py[32]) {
+void Ec256_Mul(const Ec256Curve* c, Ec256Point* out, const Ec256Scalar* k, const uint8_t px[32], const uint8_t py[32]) {
   if (c->p256) {
     WithP256([&](auto p2) { MulJacobianT<decltype(p2)>(out, k, px, py); });
   } else {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
 #include "crypto/ec/modinv.h"
+#include "platform/memory.h"
 
 // Everything in this file that takes a secret (a scalar, a point derived from
 // one, a field element of such a point) is written without branches or
@@ -401,7 +401,7 @@ struct K1Field {
 // sum is small then, so it cannot carry again), then subtracts p once when
 // t0..t3 >= p, which is exactly when t + C carries out of 2^256 (t + C -
 // 2^256 = t - p). Uses lo, hi, t4..t7 as scratch.
-#define K1_MULX_FOLD_TOP            \
+#define K1_MULX_FOLD_TOP          \
   "mulxq %[t4], %[lo], %[hi]\n\t" \
   "addq %[lo], %[t0]\n\t"         \
   "adcq %[hi], %[t1]\n\t"         \
@@ -428,26 +428,25 @@ struct K1Field {
 
 // The reduction of an eight-word product t0..t7 modulo p: t0..t3 +
 // (t4..t7) * C leaves a top word t4 below 2^34, which the fold above takes.
-#define K1_MULX_REDUCE \
+#define K1_MULX_REDUCE              \
   "movabsq $0x1000003d1, %%rdx\n\t" \
-  "xorl %k[lo], %k[lo]\n\t" \
-  "mulxq %[t4], %[lo], %[hi]\n\t" \
-  "adcxq %[lo], %[t0]\n\t" \
-  "adoxq %[hi], %[t1]\n\t" \
-  "mulxq %[t5], %[lo], %[hi]\n\t" \
-  "adcxq %[lo], %[t1]\n\t" \
-  "adoxq %[hi], %[t2]\n\t" \
-  "mulxq %[t6], %[lo], %[hi]\n\t" \
-  "adcxq %[lo], %[t2]\n\t" \
-  "adoxq %[hi], %[t3]\n\t" \
-  "mulxq %[t7], %[lo], %[t4]\n\t" \
-  "adcxq %[lo], %[t3]\n\t" \
-  "adoxq %[zero], %[t4]\n\t" \
-  "adcxq %[zero], %[t4]\n\t" \
-  K1_MULX_FOLD_TOP
+  "xorl %k[lo], %k[lo]\n\t"         \
+  "mulxq %[t4], %[lo], %[hi]\n\t"   \
+  "adcxq %[lo], %[t0]\n\t"          \
+  "adoxq %[hi], %[t1]\n\t"          \
+  "mulxq %[t5], %[lo], %[hi]\n\t"   \
+  "adcxq %[lo], %[t1]\n\t"          \
+  "adoxq %[hi], %[t2]\n\t"          \
+  "mulxq %[t6], %[lo], %[hi]\n\t"   \
+  "adcxq %[lo], %[t2]\n\t"          \
+  "adoxq %[hi], %[t3]\n\t"          \
+  "mulxq %[t7], %[lo], %[t4]\n\t"   \
+  "adcxq %[lo], %[t3]\n\t"          \
+  "adoxq %[zero], %[t4]\n\t"        \
+  "adcxq %[zero], %[t4]\n\t" K1_MULX_FOLD_TOP
 
 // The outputs of those blocks: t0..t3 the result, the rest scratch.
-#define K1_MULX_OUTPUTS                                                                                   \
+#define K1_MULX_OUTPUTS                                                                                           \
   [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5), [t6] "=&r"(t6), \
       [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi)
 
@@ -517,9 +516,7 @@ struct K1FieldMulx : K1Field {
         "mulxq 24(%[a]), %[lo], %[hi]\n\t"
         "adcxq %[lo], %[t6]\n\t"
         "adoxq %[hi], %[t7]\n\t"
-        "adcxq %[zero], %[t7]\n\t"
-        K1_MULX_REDUCE
-        : K1_MULX_OUTPUTS
+        "adcxq %[zero], %[t7]\n\t" K1_MULX_REDUCE:K1_MULX_OUTPUTS
         : [a] "r"(a.v), [b] "r"(b.v), [zero] "m"(zero), "m"(a), "m"(b)
         : "rdx", "cc");
     r = Fe{{t0, t1, t2, t3}};
@@ -572,9 +569,7 @@ struct K1FieldMulx : K1Field {
         "movq 24(%[a]), %%rdx\n\t"
         "mulxq %%rdx, %[lo], %[hi]\n\t"
         "adcq %[lo], %[t6]\n\t"
-        "adcq %[hi], %[t7]\n\t"
-        K1_MULX_REDUCE
-        : K1_MULX_OUTPUTS
+        "adcq %[hi], %[t7]\n\t" K1_MULX_REDUCE:K1_MULX_OUTPUTS
         : [a] "r"(a.v), [zero] "m"(zero), "m"(a)
         : "rdx", "cc");
     r = Fe{{t0, t1, t2, t3}};
@@ -592,9 +587,7 @@ struct K1FieldMulx : K1Field {
         "adcq %[t6], %[t2]\n\t"
         "adcq %[t7], %[t3]\n\t"
         "adcq $0, %[t4]\n\t"
-        "movabsq $0x1000003d1, %%rdx\n\t"
-        K1_MULX_FOLD_TOP
-        : K1_MULX_OUTPUTS
+        "movabsq $0x1000003d1, %%rdx\n\t" K1_MULX_FOLD_TOP:K1_MULX_OUTPUTS
         : [a] "r"(a.v), [w] "r"(w), "m"(a)
         : "rdx", "cc");
     r = Fe{{t0, t1, t2, t3}};
@@ -668,8 +661,10 @@ constexpr Fe HexFe(const char* hex) {
   return r;
 }
 
-inline constexpr Modulus kP256P = MakeModulus(HexFe("ffffffff00000001000000000000000000000000ffffffffffffffffffffffff"));
-inline constexpr Modulus kP256N = MakeModulus(HexFe("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551"));
+inline constexpr Modulus kP256P =
+    MakeModulus(HexFe("ffffffff00000001000000000000000000000000ffffffffffffffffffffffff"));
+inline constexpr Modulus kP256N =
+    MakeModulus(HexFe("ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551"));
 inline constexpr Modulus kK1N = MakeModulus(HexFe("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141"));
 
 inline void LoadBE(Fe& r, const uint8_t in[32]) {

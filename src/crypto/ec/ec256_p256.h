@@ -285,8 +285,8 @@ EC_INLINE void AddAsm(Fe& r, const Fe& a, const Fe& b) {
       "cmovcq %[t1], %[u1]\n\t"
       "cmovcq %[t2], %[u2]\n\t"
       "cmovcq %[t3], %[u3]\n\t"
-      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [u0] "=&r"(u0), [u1] "=&r"(u1),
-        [u2] "=&r"(u2), [u3] "=&r"(u3), [hi] "=&r"(hi)
+      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [u0] "=&r"(u0), [u1] "=&r"(u1), [u2] "=&r"(u2),
+        [u3] "=&r"(u3), [hi] "=&r"(hi)
       : [b0] "rm"(b.v[0]), [b1] "rm"(b.v[1]), [b2] "rm"(b.v[2]), [b3] "rm"(b.v[3]), [p1] "rm"(u64{0xffffffff}),
         [ktop] "m"(kTopWord)
       : "cc");
@@ -315,8 +315,7 @@ EC_INLINE void SubAsm(Fe& r, const Fe& a, const Fe& b) {
       "adcq %[m1], %[t1]\n\t"
       "adcq $0, %[t2]\n\t"
       "adcq %[m3], %[t3]\n\t"
-      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [m] "=&r"(m), [m1] "=&r"(m1),
-        [m3] "=&r"(m3)
+      : [t0] "+&r"(t0), [t1] "+&r"(t1), [t2] "+&r"(t2), [t3] "+&r"(t3), [m] "=&r"(m), [m1] "=&r"(m1), [m3] "=&r"(m3)
       : [b0] "rm"(b.v[0]), [b1] "rm"(b.v[1]), [b2] "rm"(b.v[2]), [b3] "rm"(b.v[3]), [ktop] "m"(kTopWord)
       : "cc");
   r.v[0] = t0;

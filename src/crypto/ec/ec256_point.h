@@ -18,18 +18,18 @@ struct Aff {
   Fe x, y;
 };
 
-constexpr int kGenWindow = 7;     // bits per digit of k*G
-constexpr int kGenRows = 37;      // signed 7-bit digits of a scalar below 2^256
-constexpr int kGenEntries = 64;   // |digit| 1..64
+constexpr int kGenWindow = 7;    // bits per digit of k*G
+constexpr int kGenRows = 37;     // signed 7-bit digits of a scalar below 2^256
+constexpr int kGenEntries = 64;  // |digit| 1..64
 
 }  // namespace ec256
 
 struct Ec256Curve {
   bool p256;
-  ec256::Fe n;       // the order
-  ec256::Fe b;       // b, field representation
-  ec256::Fe b3;      // 3b, field representation
-  ec256::Aff g;      // the generator, field representation
+  ec256::Fe n;   // the order
+  ec256::Fe b;   // b, field representation
+  ec256::Fe b3;  // 3b, field representation
+  ec256::Aff g;  // the generator, field representation
   // comb[i][j] = (j + 1) * 128^i * G, affine, field representation: 37
   // rows of 64 points, 148 KiB.
   ec256::Aff comb[ec256::kGenRows][ec256::kGenEntries];
@@ -370,7 +370,6 @@ struct Ops {
   }
 };
 
-
 // Jacobian coordinates (x = X/Z^2, y = Y/Z^3), with Z = 0 for the point at
 // infinity. Pt is any point type with members X, Y and Z.
 //
@@ -452,7 +451,6 @@ EC_INLINE void JacobianToProj(Proj& r, const Proj& p) {
   F::Mul(r.Z, zz, p.Z);
   Wipe(&zz, sizeof zz);
 }
-
 
 // The scalar as count signed W-bit digits in -2^(W-1)..2^(W-1)-1
 // (k = sum e[i] 2^(W i)), without a branch: a digit of 2^(W-1) or more

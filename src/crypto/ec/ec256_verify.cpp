@@ -17,12 +17,11 @@ namespace {
 
 using namespace ec256;
 
-
-constexpr int kPWindow = 5;                        // digits of b: odd, |d| <= 15
-constexpr int kPEntries = 1 << (kPWindow - 2);     // P, 3P, ..., 15P
-constexpr int kGWindow = 12;                       // digits of a: odd, |d| <= 2047
-constexpr int kGEntries = 1 << (kGWindow - 2);     // G, 3G, ..., 2047G
-constexpr int kMaxDigits = 257;                    // of a value below 2^256
+constexpr int kPWindow = 5;                     // digits of b: odd, |d| <= 15
+constexpr int kPEntries = 1 << (kPWindow - 2);  // P, 3P, ..., 15P
+constexpr int kGWindow = 12;                    // digits of a: odd, |d| <= 2047
+constexpr int kGEntries = 1 << (kGWindow - 2);  // G, 3G, ..., 2047G
+constexpr int kMaxDigits = 257;                 // of a value below 2^256
 
 // round(a * g / 2^384) for a, g below 2^256.
 Fe MulShift384(const Fe& a, const Fe& g) {
@@ -51,8 +50,8 @@ void SplitLambda(const Ec256Scalar* k, Ec256Scalar* b1, bool* neg1, Ec256Scalar*
   S::Sub(r1, kf, t);
   // Each half or its negation is short; take the short one.
   const Fe& n = S::kMod;
-  const Fe half = {{(n.v[0] >> 1) | (n.v[1] << 63), (n.v[1] >> 1) | (n.v[2] << 63), (n.v[2] >> 1) | (n.v[3] << 63),
-                    n.v[3] >> 1}};
+  const Fe half = {
+      {(n.v[0] >> 1) | (n.v[1] << 63), (n.v[1] >> 1) | (n.v[2] << 63), (n.v[2] >> 1) | (n.v[3] << 63), n.v[3] >> 1}};
   auto shorten = [&](Fe& r, bool* neg) {
     *neg = false;  // r > (n - 1) / 2, compared from the top limb
     for (int i = 3; i >= 0; --i) {

@@ -7,9 +7,9 @@
 #include "crypto/ct_check.h"
 #include "crypto/ec/ec256.h"
 #include "crypto/hash/hmac.h"
+#include "crypto/random.h"
 #include "platform/memory.h"
 #include "trail/trail.h"
-#include "crypto/random.h"
 
 // The table operations fit the slots of the signing object's method table.
 static_assert(std::is_same_v<decltype(&NXVT_ECDSA_Sign), decltype(NXVT_PKC_METHOD::sign)>);
@@ -83,8 +83,8 @@ int32_t Commit(NXVT_EC_POINT* kG, NXVT_BN* r, const NXVT_BN* k, NXVT_EC_CURVE* c
 
 // s = k^-1 (z + r d) mod n as 32 bytes, in constant time (k and d are
 // secret); s is half of the signature and public once computed.
-void SignatureS(const Ec256Curve* c, uint8_t s[32], const Ec256Scalar* k, const Ec256Scalar* r,
-                const Ec256Scalar* d, const Ec256Scalar* z) {
+void SignatureS(const Ec256Curve* c, uint8_t s[32], const Ec256Scalar* k, const Ec256Scalar* r, const Ec256Scalar* d,
+                const Ec256Scalar* z) {
   Ec256Scalar t, kinv;
   Ec256_ScalarMul(c, &t, r, d);
   Ec256_ScalarAdd(c, &t, &t, z);
@@ -177,8 +177,8 @@ void HmacStep(NXVT_HMAC_CTX* ctx, uint8_t* out, const uint8_t* K, const uint8_t*
 
 }  // namespace
 
-int32_t NXVT_ECDSA_RFC6979Nonce(uint8_t* k, uint32_t* kLen, const uint8_t* priv, uint32_t privLen,
-                                const uint8_t* hash, uint32_t hashLen, uint32_t counter) {
+int32_t NXVT_ECDSA_RFC6979Nonce(uint8_t* k, uint32_t* kLen, const uint8_t* priv, uint32_t privLen, const uint8_t* hash,
+                                uint32_t hashLen, uint32_t counter) {
   if (!k || !kLen || !priv || !hash || hashLen != kEcdsaHashLen || *kLen < 32) return -1;
   struct {
     NXVT_HMAC_CTX ctx;
@@ -211,8 +211,7 @@ int32_t NXVT_ECDSA_RFC6979Nonce(uint8_t* k, uint32_t* kLen, const uint8_t* priv,
 int32_t NXVT_ECDSA_FormatSig(const NXVT_EC_POINT* kG, const NXVT_BN* r, NXVT_BN* s, uint32_t keepS,
                              const NXVT_EC_CURVE* curve, uint8_t* R, uint32_t* RLen, uint8_t* S, uint32_t* SLen,
                              uint32_t* recid) {
-  if (!kG || !kG->X || !kG->Y || !kG->Z || !r || !s || !CurveUsable(curve) || !R || !RLen || !S || !SLen)
-    return -1;
+  if (!kG || !kG->X || !kG->Y || !kG->Z || !r || !s || !CurveUsable(curve) || !R || !RLen || !S || !SLen) return -1;
   if (*RLen < kEcdsaSigPartCap || *SLen < kEcdsaSigPartCap) return -1;
   if (r->count > NXVT_BN_MAX_WORDS || s->count > NXVT_BN_MAX_WORDS) return -1;
   struct {
@@ -270,8 +269,8 @@ int32_t NXVT_ECDSA_SignRFC6979(const uint8_t* hash, uint32_t hashLen, uint32_t k
 }
 
 int32_t NXVT_ECDSA_SignWithNonce(NXVT_ECDSA_NonceFn nonce, const uint8_t* hash, uint32_t hashLen, uint32_t keepS,
-                                 const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* R,
-                                 uint32_t* RLen, uint8_t* S, uint32_t* SLen, uint32_t* recid) {
+                                 const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* R, uint32_t* RLen,
+                                 uint8_t* S, uint32_t* SLen, uint32_t* recid) {
   if (!nonce || !hash || !priv || !pkc || !R || !RLen || !S || !SLen || privLen != kEcdsaPrivLen) return -1;
   NXVT_EC_CURVE* curve = pkc->curve;
   if (!CurveUsable(curve)) return -1;
@@ -347,8 +346,7 @@ int32_t NXVT_ECDSA_VerifyRS(const uint8_t* R, uint32_t RLen, const uint8_t* S, u
   return CheckRS(&v.r, &v.s, &v.z, Q.get(), curve) == 0 ? 0 : -1;
 }
 
-int32_t NXVT_EC_GetCompPub(const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* out,
-                           uint32_t* outLen) {
+int32_t NXVT_EC_GetCompPub(const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* out, uint32_t* outLen) {
   if (!priv || privLen != kEcdsaPrivLen || !pkc || !CurveUsable(pkc->curve) || !out || !outLen) return -1;
   if (*outLen < kEcCompPubLen) return -1;
   const Ec256Curve* c = Ec256_Of(pkc->curve);
@@ -442,8 +440,7 @@ int32_t NXVT_ECDSA_Sign(NXVT_ECDSA_SIG* sig, const uint8_t* msg, uint32_t msgLen
 
 int32_t NXVT_ECDSA_Verify(const NXVT_ECDSA_SIG* sig, const uint8_t* msg, uint32_t msgLen, const NXVT_EC_PUBKEY* pub,
                           NXVT_EC_CURVE* curve, const NXVT_DIGEST_DESC* desc) {
-  if (!sig || !sig->r || !sig->s || !pub || !pub->Q || !CurveUsable(curve) || !desc || (!msg && msgLen > 0))
-    return -1;
+  if (!sig || !sig->r || !sig->s || !pub || !pub->Q || !CurveUsable(curve) || !desc || (!msg && msgLen > 0)) return -1;
   if (sig->r->count > NXVT_BN_MAX_WORDS || sig->s->count > NXVT_BN_MAX_WORDS) return -1;
   if (!InRange(sig->r, curve->n) || !InRange(sig->s, curve->n)) return -1;
   const NXVT_EC_POINT* Q = pub->Q;

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "crypto/bignum/bignum.h"
-#include "crypto/hash/digest.h"
 #include "crypto/ec/general/eccurve.h"
 #include "crypto/ec/general/ecpoint.h"
+#include "crypto/hash/digest.h"
 
 // ECDSA over secp256k1 and P-256 (SEC 1), with RFC 6979 nonces over
 // HMAC-SHA-256. Every function returns 0 on success (for the verifiers: the
@@ -51,16 +51,16 @@ using NXVT_ECDSA_NonceFn = int32_t (*)(uint8_t* k, uint32_t* kLen, const uint8_t
 // is used as it stands (one at or above n acts as k mod n, one that is 0
 // modulo n fails); r = 0 or s = 0 moves on to the next candidate.
 int32_t NXVT_ECDSA_SignWithNonce(NXVT_ECDSA_NonceFn nonce, const uint8_t* hash, uint32_t hashLen, uint32_t keepS,
-                                 const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* R,
-                                 uint32_t* RLen, uint8_t* S, uint32_t* SLen, uint32_t* recid);
+                                 const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* R, uint32_t* RLen,
+                                 uint8_t* S, uint32_t* SLen, uint32_t* recid);
 
 // RFC 6979 3.2 candidate `counter` (0, 1, ...) over HMAC-SHA-256 with
 // qlen 256: x = the private key (shorter keys right-aligned in 32 zero
 // bytes, longer ones cut to their first 32), h = the 32 raw hash bytes.
 // *kLen holds the capacity (at least 32) and becomes 32. -1 for a null
 // pointer, a hash length other than 32 or a short capacity.
-int32_t NXVT_ECDSA_RFC6979Nonce(uint8_t* k, uint32_t* kLen, const uint8_t* priv, uint32_t privLen,
-                                const uint8_t* hash, uint32_t hashLen, uint32_t counter);
+int32_t NXVT_ECDSA_RFC6979Nonce(uint8_t* k, uint32_t* kLen, const uint8_t* priv, uint32_t privLen, const uint8_t* hash,
+                                uint32_t hashLen, uint32_t counter);
 
 // Writes r, s (s possibly replaced by n - s in place) and the recovery id
 // from k*G in the ECDSASig layout; R and S are cleared over their stated
@@ -78,13 +78,11 @@ int32_t NXVT_ECDSA_VerifyRS(const uint8_t* R, uint32_t RLen, const uint8_t* S, u
 
 // Compressed public key (33 bytes) of a 32-byte private key that is not 0
 // modulo n. *outLen holds the capacity (at least 33) and becomes 33.
-int32_t NXVT_EC_GetCompPub(const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* out,
-                           uint32_t* outLen);
+int32_t NXVT_EC_GetCompPub(const uint8_t* priv, uint32_t privLen, const NXVT_PKC* pkc, uint8_t* out, uint32_t* outLen);
 
 // The 32-byte Y of a compressed key (02/03 and X). *outLen holds the
 // capacity (at least 32) and becomes 32.
-int32_t NXVT_EC_GetPubY(const uint8_t* pub, uint32_t pubLen, const NXVT_PKC* pkc, uint8_t* out,
-                        uint32_t* outLen);
+int32_t NXVT_EC_GetPubY(const uint8_t* pub, uint32_t pubLen, const NXVT_PKC* pkc, uint8_t* out, uint32_t* outLen);
 
 // Table operations (random nonce; no low-S, no recovery id).
 // r and s of the digest of msg under d (1 <= d mod n). 0, -1, or the random

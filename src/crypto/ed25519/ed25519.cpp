@@ -224,9 +224,9 @@ int NXVT_Ed25519_GetPub(const unsigned char* priv, unsigned char* pub) {
   return NXVT_Ed25519_GetPubWork(&w, priv, pub);
 }
 
-int NXVT_Ed25519_SignWork(NXVT_ED_SIGN_WORK* w, unsigned char* sig, const unsigned char* priv,
-                          const unsigned char* pub, const unsigned char* msg, size_t msgLen,
-                          const unsigned char* ctx, size_t ctxLen, uint8_t prehash) {
+int NXVT_Ed25519_SignWork(NXVT_ED_SIGN_WORK* w, unsigned char* sig, const unsigned char* priv, const unsigned char* pub,
+                          const unsigned char* msg, size_t msgLen, const unsigned char* ctx, size_t ctxLen,
+                          uint8_t prehash) {
   ScopedWipe wipe(w, sizeof *w);
   if (sig == nullptr || priv == nullptr) return NXVT_ED25519_FAIL;
   if (!ArgsOk(msg, msgLen, ctx, ctxLen, prehash)) return NXVT_ED25519_FAIL;
@@ -282,15 +282,14 @@ int NXVT_Ed25519_SignWork(NXVT_ED_SIGN_WORK* w, unsigned char* sig, const unsign
   return 0;
 }
 
-int NXVT_Ed25519_Sign(unsigned char* sig, const unsigned char* priv, const unsigned char* pub,
-                      const unsigned char* msg, size_t msgLen, const unsigned char* ctx, size_t ctxLen,
-                      uint8_t prehash) {
+int NXVT_Ed25519_Sign(unsigned char* sig, const unsigned char* priv, const unsigned char* pub, const unsigned char* msg,
+                      size_t msgLen, const unsigned char* ctx, size_t ctxLen, uint8_t prehash) {
   NXVT_ED_SIGN_WORK w;
   return NXVT_Ed25519_SignWork(&w, sig, priv, pub, msg, msgLen, ctx, ctxLen, prehash);
 }
 
-int NXVT_Ed25519_Verify(const unsigned char* sig, const unsigned char* pub, const unsigned char* msg,
-                        size_t msgLen, const unsigned char* ctx, size_t ctxLen, uint8_t prehash) {
+int NXVT_Ed25519_Verify(const unsigned char* sig, const unsigned char* pub, const unsigned char* msg, size_t msgLen,
+                        const unsigned char* ctx, size_t ctxLen, uint8_t prehash) {
   if (sig == nullptr || pub == nullptr) return NXVT_ED25519_FAIL;
   if (!ArgsOk(msg, msgLen, ctx, ctxLen, prehash)) return NXVT_ED25519_FAIL;
   // A key of small order lets anyone sign: under the identity, R = B and

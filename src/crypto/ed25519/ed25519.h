@@ -29,16 +29,15 @@ int NXVT_Ed25519_GetPub(const unsigned char* priv, unsigned char* pub);
 // - prehash: 0 (message as given) or 1 (message replaced by its SHA-512);
 //   other values are refused.
 // - msg may be null only when msgLen is 0.
-int NXVT_Ed25519_Sign(unsigned char* sig, const unsigned char* priv, const unsigned char* pub,
-                      const unsigned char* msg, size_t msgLen, const unsigned char* ctx, size_t ctxLen,
-                      uint8_t prehash);
+int NXVT_Ed25519_Sign(unsigned char* sig, const unsigned char* priv, const unsigned char* pub, const unsigned char* msg,
+                      size_t msgLen, const unsigned char* ctx, size_t ctxLen, uint8_t prehash);
 
 // Verifies a 64-byte signature under a 32-byte public key; arguments as for
 // signing. 0 for a valid signature: S < L, A decodes, neither A nor R is an
 // encoding of a point of small order (NXVT_Ed25519_IsSmallOrderEncoding),
 // and encode([S]B - [k]A) == R byte for byte.
-int NXVT_Ed25519_Verify(const unsigned char* sig, const unsigned char* pub, const unsigned char* msg,
-                        size_t msgLen, const unsigned char* ctx, size_t ctxLen, uint8_t prehash);
+int NXVT_Ed25519_Verify(const unsigned char* sig, const unsigned char* pub, const unsigned char* msg, size_t msgLen,
+                        const unsigned char* ctx, size_t ctxLen, uint8_t prehash);
 
 // ---- Building blocks ----
 
@@ -51,8 +50,7 @@ uint32_t NXVT_Ed25519_ScalarAdd(unsigned char* out, const unsigned char* a, cons
 void NXVT_Ed25519_ScalarMul(unsigned char* lo, unsigned char* hi, const unsigned char* a, const unsigned char* b,
                             size_t n);
 // out = flag ? b : a over n bytes, by masks; flag is 0 or 1.
-void NXVT_Ed25519_CondCopy(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n,
-                           uint32_t flag);
+void NXVT_Ed25519_CondCopy(unsigned char* out, const unsigned char* a, const unsigned char* b, size_t n, uint32_t flag);
 
 // ---- Work areas ----
 // Everything secret that signing and key derivation compute lives in these
@@ -73,8 +71,8 @@ struct NXVT_ED_SIGN_WORK {
 };
 
 int NXVT_Ed25519_GetPubWork(NXVT_ED_SIGN_WORK* w, const unsigned char* priv, unsigned char* pub);
-int NXVT_Ed25519_SignWork(NXVT_ED_SIGN_WORK* w, unsigned char* sig, const unsigned char* priv,
-                          const unsigned char* pub, const unsigned char* msg, size_t msgLen,
-                          const unsigned char* ctx, size_t ctxLen, uint8_t prehash);
+int NXVT_Ed25519_SignWork(NXVT_ED_SIGN_WORK* w, unsigned char* sig, const unsigned char* priv, const unsigned char* pub,
+                          const unsigned char* msg, size_t msgLen, const unsigned char* ctx, size_t ctxLen,
+                          uint8_t prehash);
 
 #endif

@@ -1,7 +1,7 @@
 #include "crypto/ed25519/ed25519_field.h"
 
-#include "platform/memory.h"
 #include "crypto/ec/modinv.h"
+#include "platform/memory.h"
 
 namespace ed25519_field {
 
@@ -14,26 +14,26 @@ constexpr ModInvModulus kModP = MakeModInvModulus(kP64, kOne64);
 // z^(2^250 - 1).
 void Pow250(Fe& t250, const Fe& z) {
   Fe z2, z9, z11, t, z5, z10, z20, z50, z100;
-  Sqr(z2, z);            // 2
-  SqrN(t, z2, 2);        // 8
-  Mul(z9, t, z);         // 9
-  Mul(z11, z9, z2);      // 11
-  Sqr(t, z11);           // 22
-  Mul(z5, t, z9);        // 2^5 - 1
+  Sqr(z2, z);        // 2
+  SqrN(t, z2, 2);    // 8
+  Mul(z9, t, z);     // 9
+  Mul(z11, z9, z2);  // 11
+  Sqr(t, z11);       // 22
+  Mul(z5, t, z9);    // 2^5 - 1
   SqrN(t, z5, 5);
-  Mul(z10, t, z5);       // 2^10 - 1
+  Mul(z10, t, z5);  // 2^10 - 1
   SqrN(t, z10, 10);
-  Mul(z20, t, z10);      // 2^20 - 1
+  Mul(z20, t, z10);  // 2^20 - 1
   SqrN(t, z20, 20);
-  Mul(t, t, z20);        // 2^40 - 1
+  Mul(t, t, z20);  // 2^40 - 1
   SqrN(t, t, 10);
-  Mul(z50, t, z10);      // 2^50 - 1
+  Mul(z50, t, z10);  // 2^50 - 1
   SqrN(t, z50, 50);
-  Mul(z100, t, z50);     // 2^100 - 1
+  Mul(z100, t, z50);  // 2^100 - 1
   SqrN(t, z100, 100);
-  Mul(t, t, z100);       // 2^200 - 1
+  Mul(t, t, z100);  // 2^200 - 1
   SqrN(t, t, 50);
-  Mul(t250, t, z50);     // 2^250 - 1
+  Mul(t250, t, z50);  // 2^250 - 1
   Fe* all[] = {&z2, &z9, &z11, &t, &z5, &z10, &z20, &z50, &z100};
   for (Fe* f : all) Wipe(f, sizeof *f);
 }

@@ -36,9 +36,9 @@ struct Cached {
   Fe ypx, ymx, Z, t2d;
 };
 
-constexpr int kWindows = 64;      // 4-bit digits of a 256-bit scalar
-constexpr int kCombRows = 65;     // signed digits: one more for the last carry
-constexpr int kCombEntries = 8;   // |digit| 1..8
+constexpr int kWindows = 64;     // 4-bit digits of a 256-bit scalar
+constexpr int kCombRows = 65;    // signed digits: one more for the last carry
+constexpr int kCombEntries = 8;  // |digit| 1..8
 
 // Verification recodes the multiplier of B into odd digits below 2^7 in
 // absolute value, at least eight positions apart.

@@ -46,8 +46,7 @@ void PointSelect(NXVT_ED_POINT* out, const NXVT_ED_POINT* a, const NXVT_ED_POINT
   NXVT_GF25519_Select(&out->T, &a->T, &b->T, flag);
 }
 
-void ScalarMultWork(NXVT_ED_MULT_WORK* w, NXVT_ED_POINT* out, const unsigned char* scalar,
-                    const NXVT_ED_POINT* p) {
+void ScalarMultWork(NXVT_ED_MULT_WORK* w, NXVT_ED_POINT* out, const unsigned char* scalar, const NXVT_ED_POINT* p) {
   w->p = *p;
   NXVT_Ed25519_PointZero(&w->q);
   for (int i = 255; i >= 0; --i) {
@@ -109,13 +108,13 @@ void NXVT_Ed25519_PointDbl(NXVT_ED_POINT* out, const NXVT_ED_POINT* p) {
   NXVT_GF25519_Mul(&t.a, &p->X, &p->X);  // A = X1^2
   NXVT_GF25519_Mul(&t.b, &p->Y, &p->Y);  // B = Y1^2
   NXVT_GF25519_Mul(&t.c, &p->Z, &p->Z);
-  NXVT_GF25519_Add(&t.c, &t.c, &t.c);    // C = 2 Z1^2
-  NXVT_GF25519_Add(&t.h, &t.a, &t.b);    // H = A + B
+  NXVT_GF25519_Add(&t.c, &t.c, &t.c);  // C = 2 Z1^2
+  NXVT_GF25519_Add(&t.h, &t.a, &t.b);  // H = A + B
   NXVT_GF25519_Add(&t.e, &p->X, &p->Y);
   NXVT_GF25519_Mul(&t.e, &t.e, &t.e);
-  NXVT_GF25519_Sub(&t.e, &t.h, &t.e);    // E = H - (X1 + Y1)^2
-  NXVT_GF25519_Sub(&t.g, &t.a, &t.b);    // G = A - B
-  NXVT_GF25519_Add(&t.f, &t.c, &t.g);    // F = C + G
+  NXVT_GF25519_Sub(&t.e, &t.h, &t.e);  // E = H - (X1 + Y1)^2
+  NXVT_GF25519_Sub(&t.g, &t.a, &t.b);  // G = A - B
+  NXVT_GF25519_Add(&t.f, &t.c, &t.g);  // F = C + G
   NXVT_GF25519_Mul(&out->X, &t.e, &t.f);
   NXVT_GF25519_Mul(&out->Y, &t.g, &t.h);
   NXVT_GF25519_Mul(&out->T, &t.e, &t.h);
@@ -165,7 +164,7 @@ int NXVT_Ed25519_PointDecode(NXVT_ED_POINT* out, const unsigned char* in) {
   NXVT_GF25519_Mul(&yy, &yc, &yc);
   NXVT_GF25519_Sub(&u, &yy, &kOne);  // u = y^2 - 1
   NXVT_GF25519_Mul(&v, &yy, &kD);
-  NXVT_GF25519_Add(&v, &v, &kOne);   // v = d y^2 + 1
+  NXVT_GF25519_Add(&v, &v, &kOne);  // v = d y^2 + 1
   uint32_t root = NXVT_GF25519_SqrtRatio(&x, &u, &v) == 0 ? 1u : 0u;
 
   uint32_t xZeroSigned = NXVT_GF25519_IsZero(&x) & sign;

@@ -59,24 +59,24 @@ inline void SqrN(NXVT_GF25519* out, const NXVT_GF25519* a, int n) {
 void PowStem(NXVT_GF25519* z250, NXVT_GF25519* z11, const NXVT_GF25519* z) {
   NXVT_GF25519 t[4];
   ScopedWipe wipe(t);
-  Sqr(&t[0], z);                       // z^2
-  SqrN(&t[1], &t[0], 2);               // z^8
-  NXVT_GF25519_Mul(&t[1], &t[1], z);   // z^9
-  NXVT_GF25519_Mul(z11, &t[0], &t[1]); // z^11
-  Sqr(&t[2], z11);                     // z^22
-  NXVT_GF25519_Mul(&t[1], &t[1], &t[2]); // z^(2^5 - 1)
+  Sqr(&t[0], z);                          // z^2
+  SqrN(&t[1], &t[0], 2);                  // z^8
+  NXVT_GF25519_Mul(&t[1], &t[1], z);      // z^9
+  NXVT_GF25519_Mul(z11, &t[0], &t[1]);    // z^11
+  Sqr(&t[2], z11);                        // z^22
+  NXVT_GF25519_Mul(&t[1], &t[1], &t[2]);  // z^(2^5 - 1)
   SqrN(&t[2], &t[1], 5);
-  NXVT_GF25519_Mul(&t[1], &t[2], &t[1]); // z^(2^10 - 1)
+  NXVT_GF25519_Mul(&t[1], &t[2], &t[1]);  // z^(2^10 - 1)
   SqrN(&t[2], &t[1], 10);
-  NXVT_GF25519_Mul(&t[2], &t[2], &t[1]); // z^(2^20 - 1)
+  NXVT_GF25519_Mul(&t[2], &t[2], &t[1]);  // z^(2^20 - 1)
   SqrN(&t[3], &t[2], 20);
-  NXVT_GF25519_Mul(&t[3], &t[3], &t[2]); // z^(2^40 - 1)
+  NXVT_GF25519_Mul(&t[3], &t[3], &t[2]);  // z^(2^40 - 1)
   SqrN(&t[3], &t[3], 10);
-  NXVT_GF25519_Mul(&t[2], &t[3], &t[1]); // z^(2^50 - 1)
+  NXVT_GF25519_Mul(&t[2], &t[3], &t[1]);  // z^(2^50 - 1)
   SqrN(&t[3], &t[2], 50);
-  NXVT_GF25519_Mul(&t[3], &t[3], &t[2]); // z^(2^100 - 1)
+  NXVT_GF25519_Mul(&t[3], &t[3], &t[2]);  // z^(2^100 - 1)
   SqrN(&t[1], &t[3], 100);
-  NXVT_GF25519_Mul(&t[1], &t[1], &t[3]); // z^(2^200 - 1)
+  NXVT_GF25519_Mul(&t[1], &t[1], &t[3]);  // z^(2^200 - 1)
   SqrN(&t[1], &t[1], 50);
   NXVT_GF25519_Mul(z250, &t[1], &t[2]);  // z^(2^250 - 1)
 }
@@ -180,11 +180,11 @@ int NXVT_GF25519_SqrtRatio(NXVT_GF25519* x, const NXVT_GF25519* u, const NXVT_GF
   ScopedWipe wipe(w);
   NXVT_GF25519_Freeze(&w.uu, u);
   Sqr(&w.t, v);
-  NXVT_GF25519_Mul(&w.v3, &w.t, v);        // v^3
+  NXVT_GF25519_Mul(&w.v3, &w.t, v);  // v^3
   Sqr(&w.t, &w.v3);
-  NXVT_GF25519_Mul(&w.v7, &w.t, v);        // v^7
-  NXVT_GF25519_Mul(&w.t, &w.uu, &w.v7);    // u v^7
-  PowP58(&w.t, &w.t);                      // (u v^7)^((p-5)/8)
+  NXVT_GF25519_Mul(&w.v7, &w.t, v);      // v^7
+  NXVT_GF25519_Mul(&w.t, &w.uu, &w.v7);  // u v^7
+  PowP58(&w.t, &w.t);                    // (u v^7)^((p-5)/8)
   NXVT_GF25519_Mul(&w.t, &w.t, &w.v3);
   NXVT_GF25519_Mul(&w.cand, &w.t, &w.uu);  // u v^3 (u v^7)^((p-5)/8)
   NXVT_GF25519_Mul(&w.cand2, &w.cand, &NXVT_GF25519_SQRTM1);

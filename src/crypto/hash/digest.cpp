@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include "trail/trail.h"
 #include "crypto/hash/digest_blocks.h"
 #include "crypto/hash/keccak.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ BlocksFn BlocksFor(const NXVT_DIGEST_DESC* d) {
   static const struct {
     const NXVT_DIGEST_DESC* desc;
     BlocksFn blocks;
-  } kRows[] = {{&NXVT_SHA256_DESC, Sha256Blocks}, {&NXVT_SHA512_DESC, Sha512Blocks},
-               {&NXVT_RIPEMD160_DESC, Ripemd160Blocks}};
+  } kRows[] = {
+      {&NXVT_SHA256_DESC, Sha256Blocks}, {&NXVT_SHA512_DESC, Sha512Blocks}, {&NXVT_RIPEMD160_DESC, Ripemd160Blocks}};
   for (const auto& r : kRows) {
     if (r.desc == d) return r.blocks;
   }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <exception>
 
-#include "trail/trail.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 

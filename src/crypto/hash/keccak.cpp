@@ -82,11 +82,11 @@ void Rounds(uint64_t* a) {
 // and memory in the scalar ones.
 
 // theta: the value d0..d4 each column takes in, from the column parities c0..c4.
-#define KECCAK_THETA_D()      \
-  d0 = Xor(c4, Rol<1>(c1));   \
-  d1 = Xor(c0, Rol<1>(c2));   \
-  d2 = Xor(c1, Rol<1>(c3));   \
-  d3 = Xor(c2, Rol<1>(c4));   \
+#define KECCAK_THETA_D()    \
+  d0 = Xor(c4, Rol<1>(c1)); \
+  d1 = Xor(c0, Rol<1>(c2)); \
+  d2 = Xor(c1, Rol<1>(c3)); \
+  d3 = Xor(c2, Rol<1>(c4)); \
   d4 = Xor(c3, Rol<1>(c0))
 
 // theta from the lanes A.
@@ -115,9 +115,9 @@ void Rounds(uint64_t* a) {
 #define KECCAK_ROW_M(A) KECCAK_GATHER(A##bu, d4, 27, A##ga, d0, 36, A##ke, d1, 10, A##mi, d2, 15, A##so, d3, 56)
 #define KECCAK_ROW_S(A) KECCAK_GATHER(A##bi, d2, 62, A##go, d3, 55, A##ku, d4, 39, A##ma, d0, 41, A##se, d1, 2)
 
-#define KECCAK_LANES(T, A)                                                                                     \
-  T A##ba, A##be, A##bi, A##bo, A##bu, A##ga, A##ge, A##gi, A##go, A##gu, A##ka, A##ke, A##ki, A##ko, A##ku, \
-      A##ma, A##me, A##mi, A##mo, A##mu, A##sa, A##se, A##si, A##so, A##su
+#define KECCAK_LANES(T, A)                                                                                          \
+  T A##ba, A##be, A##bi, A##bo, A##bu, A##ga, A##ge, A##gi, A##go, A##gu, A##ka, A##ke, A##ki, A##ko, A##ku, A##ma, \
+      A##me, A##mi, A##mo, A##mu, A##sa, A##se, A##si, A##so, A##su
 
 // Lane i of the state, in the order the names are declared.
 // clang-format off
@@ -192,29 +192,29 @@ inline uint64_t ColumnParity(const uint64_t* s, int x) {
   KeepSum(c)
 
 // chi with ANDN, on the row in b0..b4.
-#define KECCAK_ANDN_ROW(E, OUT, rc)              \
-  OUT(E##a, Chi(b0, b1, b2) ^ (rc), c0);         \
-  OUT(E##e, Chi(b1, b2, b3), c1);                \
-  OUT(E##i, Chi(b2, b3, b4), c2);                \
-  OUT(E##o, Chi(b3, b4, b0), c3);                \
+#define KECCAK_ANDN_ROW(E, OUT, rc)      \
+  OUT(E##a, Chi(b0, b1, b2) ^ (rc), c0); \
+  OUT(E##e, Chi(b1, b2, b3), c1);        \
+  OUT(E##i, Chi(b2, b3, b4), c2);        \
+  OUT(E##o, Chi(b3, b4, b0), c3);        \
   OUT(E##u, Chi(b4, b0, b1), c4)
 
 // One round from the lanes A to the lanes E, c0..c4 the parities of A's
 // columns before and of E's after.
-#define KECCAK_ANDN_ROUND(A, E, rc)                   \
-  do {                                                \
-    KECCAK_FROM_MEMORY();                             \
-    KECCAK_THETA_D();                                 \
-    KECCAK_ROW_B(A);                                  \
-    KECCAK_ANDN_ROW(E##b, KECCAK_OUT_FIRST, rc);      \
-    KECCAK_ROW_G(A);                                  \
-    KECCAK_ANDN_ROW(E##g, KECCAK_OUT, 0);             \
-    KECCAK_ROW_K(A);                                  \
-    KECCAK_ANDN_ROW(E##k, KECCAK_OUT, 0);             \
-    KECCAK_ROW_M(A);                                  \
-    KECCAK_ANDN_ROW(E##m, KECCAK_OUT, 0);             \
-    KECCAK_ROW_S(A);                                  \
-    KECCAK_ANDN_ROW(E##s, KECCAK_OUT, 0);             \
+#define KECCAK_ANDN_ROUND(A, E, rc)              \
+  do {                                           \
+    KECCAK_FROM_MEMORY();                        \
+    KECCAK_THETA_D();                            \
+    KECCAK_ROW_B(A);                             \
+    KECCAK_ANDN_ROW(E##b, KECCAK_OUT_FIRST, rc); \
+    KECCAK_ROW_G(A);                             \
+    KECCAK_ANDN_ROW(E##g, KECCAK_OUT, 0);        \
+    KECCAK_ROW_K(A);                             \
+    KECCAK_ANDN_ROW(E##k, KECCAK_OUT, 0);        \
+    KECCAK_ROW_M(A);                             \
+    KECCAK_ANDN_ROW(E##m, KECCAK_OUT, 0);        \
+    KECCAK_ROW_S(A);                             \
+    KECCAK_ANDN_ROW(E##s, KECCAK_OUT, 0);        \
   } while (0)
 
 // Without ANDN, chi's NOT would cost an instruction per lane. Six lanes
@@ -232,76 +232,76 @@ constexpr int kComplemented[6] = {1, 2, 8, 12, 17, 20};
 
 // Rows k and m, the same steps with AND and OR trading places: their
 // NOT is of the fourth lane, n = ~b3.
-#define KECCAK_NOT3_ROW(E, OP, PO)   \
-  n = ~b3;                           \
-  p0 = b1 OP b2;                     \
-  p1 = b2 PO b3;                     \
-  KECCAK_OUT(E##a, b0 ^ p0, c0);     \
-  KECCAK_OUT(E##e, b1 ^ p1, c1);     \
-  p4 = b0 PO b1;                     \
-  p3 = b4 OP b0;                     \
-  KECCAK_OUT(E##o, n ^ p3, c3);      \
-  p2 = n PO b4;                      \
-  KECCAK_OUT(E##i, b2 ^ p2, c2);     \
+#define KECCAK_NOT3_ROW(E, OP, PO) \
+  n = ~b3;                         \
+  p0 = b1 OP b2;                   \
+  p1 = b2 PO b3;                   \
+  KECCAK_OUT(E##a, b0 ^ p0, c0);   \
+  KECCAK_OUT(E##e, b1 ^ p1, c1);   \
+  p4 = b0 PO b1;                   \
+  p3 = b4 OP b0;                   \
+  KECCAK_OUT(E##o, n ^ p3, c3);    \
+  p2 = n PO b4;                    \
+  KECCAK_OUT(E##i, b2 ^ p2, c2);   \
   KECCAK_OUT(E##u, b4 ^ p4, c4)
 
-#define KECCAK_COMPLEMENTED_ROUND(A, E, rc)                   \
-  do {                                                        \
-    KECCAK_FROM_MEMORY();                                     \
-    KECCAK_THETA_D();                                         \
-    KECCAK_ROW_B(A);                                          \
-    n = ~b2;                                                  \
-    p0 = b1 | b2;                                             \
-    p1 = n | b3;                                              \
-    KECCAK_OUT_FIRST(E##ba, b0 ^ p0 ^ (rc), c0);              \
-    KECCAK_OUT_FIRST(E##be, b1 ^ p1, c1);                     \
-    p4 = b0 & b1;                                             \
-    p3 = b4 | b0;                                             \
-    KECCAK_OUT_FIRST(E##bo, b3 ^ p3, c3);                     \
-    p2 = b3 & b4;                                             \
-    KECCAK_OUT_FIRST(E##bi, b2 ^ p2, c2);                     \
-    KECCAK_OUT_FIRST(E##bu, b4 ^ p4, c4);                     \
-    KECCAK_ROW_G(A);                                          \
-    n = ~b4;                                                  \
-    p0 = b1 | b2;                                             \
-    p2 = b3 | n;                                              \
-    KECCAK_OUT(E##ga, b0 ^ p0, c0);                           \
-    KECCAK_OUT(E##gi, b2 ^ p2, c2);                           \
-    p1 = b2 & b3;                                             \
-    KECCAK_OUT(E##ge, b1 ^ p1, c1);                           \
-    p4 = b0 & b1;                                             \
-    p3 = b4 | b0;                                             \
-    KECCAK_OUT(E##go, b3 ^ p3, c3);                           \
-    KECCAK_OUT(E##gu, b4 ^ p4, c4);                           \
-    KECCAK_ROW_K(A);                                          \
-    KECCAK_NOT3_ROW(E##k, |, &);                              \
-    KECCAK_ROW_M(A);                                          \
-    KECCAK_NOT3_ROW(E##m, &, |);                              \
-    KECCAK_ROW_S(A);                                          \
-    n = ~b1;                                                  \
-    p0 = n & b2;                                              \
-    p4 = b0 & b1;                                             \
-    KECCAK_OUT(E##sa, b0 ^ p0, c0);                           \
-    p3 = b4 | b0;                                             \
-    KECCAK_OUT(E##so, b3 ^ p3, c3);                           \
-    KECCAK_OUT(E##su, b4 ^ p4, c4);                           \
-    p2 = b3 & b4;                                             \
-    p1 = b2 | b3;                                             \
-    KECCAK_OUT(E##se, n ^ p1, c1);                            \
-    KECCAK_OUT(E##si, b2 ^ p2, c2);                           \
+#define KECCAK_COMPLEMENTED_ROUND(A, E, rc)      \
+  do {                                           \
+    KECCAK_FROM_MEMORY();                        \
+    KECCAK_THETA_D();                            \
+    KECCAK_ROW_B(A);                             \
+    n = ~b2;                                     \
+    p0 = b1 | b2;                                \
+    p1 = n | b3;                                 \
+    KECCAK_OUT_FIRST(E##ba, b0 ^ p0 ^ (rc), c0); \
+    KECCAK_OUT_FIRST(E##be, b1 ^ p1, c1);        \
+    p4 = b0 & b1;                                \
+    p3 = b4 | b0;                                \
+    KECCAK_OUT_FIRST(E##bo, b3 ^ p3, c3);        \
+    p2 = b3 & b4;                                \
+    KECCAK_OUT_FIRST(E##bi, b2 ^ p2, c2);        \
+    KECCAK_OUT_FIRST(E##bu, b4 ^ p4, c4);        \
+    KECCAK_ROW_G(A);                             \
+    n = ~b4;                                     \
+    p0 = b1 | b2;                                \
+    p2 = b3 | n;                                 \
+    KECCAK_OUT(E##ga, b0 ^ p0, c0);              \
+    KECCAK_OUT(E##gi, b2 ^ p2, c2);              \
+    p1 = b2 & b3;                                \
+    KECCAK_OUT(E##ge, b1 ^ p1, c1);              \
+    p4 = b0 & b1;                                \
+    p3 = b4 | b0;                                \
+    KECCAK_OUT(E##go, b3 ^ p3, c3);              \
+    KECCAK_OUT(E##gu, b4 ^ p4, c4);              \
+    KECCAK_ROW_K(A);                             \
+    KECCAK_NOT3_ROW(E##k, |, &);                 \
+    KECCAK_ROW_M(A);                             \
+    KECCAK_NOT3_ROW(E##m, &, |);                 \
+    KECCAK_ROW_S(A);                             \
+    n = ~b1;                                     \
+    p0 = n & b2;                                 \
+    p4 = b0 & b1;                                \
+    KECCAK_OUT(E##sa, b0 ^ p0, c0);              \
+    p3 = b4 | b0;                                \
+    KECCAK_OUT(E##so, b3 ^ p3, c3);              \
+    KECCAK_OUT(E##su, b4 ^ p4, c4);              \
+    p2 = b3 & b4;                                \
+    p1 = b2 | b3;                                \
+    KECCAK_OUT(E##se, n ^ p1, c1);               \
+    KECCAK_OUT(E##si, b2 ^ p2, c2);              \
   } while (0)
 
 // The rounds in pairs, so that the state ends in the half it started in.
-#define KECCAK_MEMORY_ROUNDS(ROUND)                                                \
-  KECCAK_FOR_LANES(KECCAK_BIND_LANE, A);                                           \
-  KECCAK_FOR_LANES(KECCAK_BIND_SPARE, E);                                          \
-  uint64_t c0 = ColumnParity(s, 0), c1 = ColumnParity(s, 1), c2 = ColumnParity(s, 2), \
-           c3 = ColumnParity(s, 3), c4 = ColumnParity(s, 4);                      \
-  uint64_t d0, d1, d2, d3, d4, b0, b1, b2, b3, b4, t;                              \
-  for (int round = 0; round < 24; round += 2) {                                    \
-    ROUND(A, E, kRoundConst[round]);                                               \
-    ROUND(E, A, kRoundConst[round + 1]);                                           \
-  }                                                                                \
+#define KECCAK_MEMORY_ROUNDS(ROUND)                                                                            \
+  KECCAK_FOR_LANES(KECCAK_BIND_LANE, A);                                                                       \
+  KECCAK_FOR_LANES(KECCAK_BIND_SPARE, E);                                                                      \
+  uint64_t c0 = ColumnParity(s, 0), c1 = ColumnParity(s, 1), c2 = ColumnParity(s, 2), c3 = ColumnParity(s, 3), \
+           c4 = ColumnParity(s, 4);                                                                            \
+  uint64_t d0, d1, d2, d3, d4, b0, b1, b2, b3, b4, t;                                                          \
+  for (int round = 0; round < 24; round += 2) {                                                                \
+    ROUND(A, E, kRoundConst[round]);                                                                           \
+    ROUND(E, A, kRoundConst[round + 1]);                                                                       \
+  }                                                                                                            \
   KECCAK_FROM_MEMORY()
 
 // For every x86-64 processor.
@@ -358,20 +358,20 @@ NXVT_KECCAK_AVX512 inline __m128i Chi(__m128i a, __m128i b, __m128i c) { return 
   E3 = Chi(b3, b4, b0);                    \
   E4 = Chi(b4, b0, b1)
 
-#define KECCAK_VECTOR_ROUND(A, E, rc)                                                         \
-  do {                                                                                      \
-    KECCAK_THETA(A);                                                                        \
-    KECCAK_ROW_B(A);                                                                        \
-    KECCAK_CHI_ROW(E##ba, E##be, E##bi, E##bo, E##bu);                                      \
-    E##ba = Xor(E##ba, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rc)));              \
-    KECCAK_ROW_G(A);                                                                        \
-    KECCAK_CHI_ROW(E##ga, E##ge, E##gi, E##go, E##gu);                                      \
-    KECCAK_ROW_K(A);                                                                        \
-    KECCAK_CHI_ROW(E##ka, E##ke, E##ki, E##ko, E##ku);                                      \
-    KECCAK_ROW_M(A);                                                                        \
-    KECCAK_CHI_ROW(E##ma, E##me, E##mi, E##mo, E##mu);                                      \
-    KECCAK_ROW_S(A);                                                                        \
-    KECCAK_CHI_ROW(E##sa, E##se, E##si, E##so, E##su);                                      \
+#define KECCAK_VECTOR_ROUND(A, E, rc)                                          \
+  do {                                                                         \
+    KECCAK_THETA(A);                                                           \
+    KECCAK_ROW_B(A);                                                           \
+    KECCAK_CHI_ROW(E##ba, E##be, E##bi, E##bo, E##bu);                         \
+    E##ba = Xor(E##ba, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rc))); \
+    KECCAK_ROW_G(A);                                                           \
+    KECCAK_CHI_ROW(E##ga, E##ge, E##gi, E##go, E##gu);                         \
+    KECCAK_ROW_K(A);                                                           \
+    KECCAK_CHI_ROW(E##ka, E##ke, E##ki, E##ko, E##ku);                         \
+    KECCAK_ROW_M(A);                                                           \
+    KECCAK_CHI_ROW(E##ma, E##me, E##mi, E##mo, E##mu);                         \
+    KECCAK_ROW_S(A);                                                           \
+    KECCAK_CHI_ROW(E##sa, E##se, E##si, E##so, E##su);                         \
   } while (0)
 
 #define KECCAK_LOAD_VLANE(i, lane) lane = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + (i)))
@@ -388,16 +388,17 @@ NXVT_KECCAK_AVX512 void Avx512Rounds(uint64_t* a) {
   }
   KECCAK_FOR_LANES(KECCAK_STORE_VLANE, A);
   // The lanes are state; xmm16 and up are the compiler's for them too.
-  __asm__ volatile("vpxord %%xmm16, %%xmm16, %%xmm16\n\tvpxord %%xmm17, %%xmm17, %%xmm17\n\t"
-                   "vpxord %%xmm18, %%xmm18, %%xmm18\n\tvpxord %%xmm19, %%xmm19, %%xmm19\n\t"
-                   "vpxord %%xmm20, %%xmm20, %%xmm20\n\tvpxord %%xmm21, %%xmm21, %%xmm21\n\t"
-                   "vpxord %%xmm22, %%xmm22, %%xmm22\n\tvpxord %%xmm23, %%xmm23, %%xmm23\n\t"
-                   "vpxord %%xmm24, %%xmm24, %%xmm24\n\tvpxord %%xmm25, %%xmm25, %%xmm25\n\t"
-                   "vpxord %%xmm26, %%xmm26, %%xmm26\n\tvpxord %%xmm27, %%xmm27, %%xmm27\n\t"
-                   "vpxord %%xmm28, %%xmm28, %%xmm28\n\tvpxord %%xmm29, %%xmm29, %%xmm29\n\t"
-                   "vpxord %%xmm30, %%xmm30, %%xmm30\n\tvpxord %%xmm31, %%xmm31, %%xmm31" ::
-                       : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24",
-                         "xmm25", "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+  __asm__ volatile(
+      "vpxord %%xmm16, %%xmm16, %%xmm16\n\tvpxord %%xmm17, %%xmm17, %%xmm17\n\t"
+      "vpxord %%xmm18, %%xmm18, %%xmm18\n\tvpxord %%xmm19, %%xmm19, %%xmm19\n\t"
+      "vpxord %%xmm20, %%xmm20, %%xmm20\n\tvpxord %%xmm21, %%xmm21, %%xmm21\n\t"
+      "vpxord %%xmm22, %%xmm22, %%xmm22\n\tvpxord %%xmm23, %%xmm23, %%xmm23\n\t"
+      "vpxord %%xmm24, %%xmm24, %%xmm24\n\tvpxord %%xmm25, %%xmm25, %%xmm25\n\t"
+      "vpxord %%xmm26, %%xmm26, %%xmm26\n\tvpxord %%xmm27, %%xmm27, %%xmm27\n\t"
+      "vpxord %%xmm28, %%xmm28, %%xmm28\n\tvpxord %%xmm29, %%xmm29, %%xmm29\n\t"
+      "vpxord %%xmm30, %%xmm30, %%xmm30\n\tvpxord %%xmm31, %%xmm31, %%xmm31" ::
+          : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26", "xmm27",
+            "xmm28", "xmm29", "xmm30", "xmm31");
   _mm256_zeroall();
 }
 #undef KECCAK_VECTOR_ROUND

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
+#include "crypto/digest_util.h"
 #include "crypto/hash/digest.h"
 #include "crypto/hash/digest_blocks.h"
-#include "crypto/digest_util.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ void Sha256Init(NXVT_DIGEST_CTX* ctx) {
 }
 
 // One round with the working variables renamed instead of shifted.
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)          \
-  do {                                                   \
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)           \
+  do {                                                    \
     uint32_t t1 = h + S1(e) + Ch(e, f, g) + kK[i] + w[i]; \
-    uint32_t t2 = S0(a) + Maj(a, b, c);                  \
-    d += t1;                                             \
-    h = t1 + t2;                                         \
+    uint32_t t2 = S0(a) + Maj(a, b, c);                   \
+    d += t1;                                              \
+    h = t1 + t2;                                          \
   } while (0)
 
 void PortableBlocks(uint32_t* st, const unsigned char* data, size_t blocks) {
@@ -84,16 +84,15 @@ const NXVT_DIGEST_DESC NXVT_SHA256_DESC = {32, Sha256Init, Sha256Compress, Sha25
 // SHA-NI: two rounds per SHA256RNDS2, the message schedule with
 // SHA256MSG1 / SHA256MSG2, four schedule words per register. The state is
 // kept as the register pair ABEF / CDGH the instructions work on.
-static __attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* state,
-                                                                         const unsigned char* data,
-                                                                         size_t blocks) {
+static __attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* state, const unsigned char* data,
+                                                                    size_t blocks) {
   const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
-  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));        // DCBA
+  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));         // DCBA
   __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));  // HGFE
-  tmp = _mm_shuffle_epi32(tmp, 0xB1);                                              // CDAB
-  state1 = _mm_shuffle_epi32(state1, 0x1B);                                        // EFGH
+  tmp = _mm_shuffle_epi32(tmp, 0xB1);                                             // CDAB
+  state1 = _mm_shuffle_epi32(state1, 0x1B);                                       // EFGH
   __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                               // ABEF
-  state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                     // CDGH
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                    // CDGH
 
   for (size_t n = 0; n < blocks; ++n, data += 64) {
     const __m128i abefSave = state0, cdghSave = state1;
@@ -117,10 +116,10 @@ static __attribute__((target("sha,sse4.1,ssse3"))) void ShaNiBlocks(uint32_t* st
     state1 = _mm_add_epi32(state1, cdghSave);
   }
 
-  tmp = _mm_shuffle_epi32(state0, 0x1B);         // FEBA
-  state1 = _mm_shuffle_epi32(state1, 0xB1);      // DCHG
-  state0 = _mm_blend_epi16(tmp, state1, 0xF0);   // DCBA
-  state1 = _mm_alignr_epi8(state1, tmp, 8);      // HGFE
+  tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
 }

@@ -4,33 +4,29 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
+#include "crypto/digest_util.h"
 #include "crypto/hash/digest.h"
 #include "crypto/hash/digest_blocks.h"
-#include "crypto/digest_util.h"
 
 namespace {
 
 constexpr uint64_t kK[80] = {
-    0x428a2f98d728ae22ull, 0x7137449123ef65cdull, 0xb5c0fbcfec4d3b2full, 0xe9b5dba58189dbbcull,
-    0x3956c25bf348b538ull, 0x59f111f1b605d019ull, 0x923f82a4af194f9bull, 0xab1c5ed5da6d8118ull,
-    0xd807aa98a3030242ull, 0x12835b0145706fbeull, 0x243185be4ee4b28cull, 0x550c7dc3d5ffb4e2ull,
-    0x72be5d74f27b896full, 0x80deb1fe3b1696b1ull, 0x9bdc06a725c71235ull, 0xc19bf174cf692694ull,
-    0xe49b69c19ef14ad2ull, 0xefbe4786384f25e3ull, 0x0fc19dc68b8cd5b5ull, 0x240ca1cc77ac9c65ull,
-    0x2de92c6f592b0275ull, 0x4a7484aa6ea6e483ull, 0x5cb0a9dcbd41fbd4ull, 0x76f988da831153b5ull,
-    0x983e5152ee66dfabull, 0xa831c66d2db43210ull, 0xb00327c898fb213full, 0xbf597fc7beef0ee4ull,
-    0xc6e00bf33da88fc2ull, 0xd5a79147930aa725ull, 0x06ca6351e003826full, 0x142929670a0e6e70ull,
-    0x27b70a8546d22ffcull, 0x2e1b21385c26c926ull, 0x4d2c6dfc5ac42aedull, 0x53380d139d95b3dfull,
-    0x650a73548baf63deull, 0x766a0abb3c77b2a8ull, 0x81c2c92e47edaee6ull, 0x92722c851482353bull,
-    0xa2bfe8a14cf10364ull, 0xa81a664bbc423001ull, 0xc24b8b70d0f89791ull, 0xc76c51a30654be30ull,
-    0xd192e819d6ef5218ull, 0xd69906245565a910ull, 0xf40e35855771202aull, 0x106aa07032bbd1b8ull,
-    0x19a4c116b8d2d0c8ull, 0x1e376c085141ab53ull, 0x2748774cdf8eeb99ull, 0x34b0bcb5e19b48a8ull,
-    0x391c0cb3c5c95a63ull, 0x4ed8aa4ae3418acbull, 0x5b9cca4f7763e373ull, 0x682e6ff3d6b2b8a3ull,
-    0x748f82ee5defb2fcull, 0x78a5636f43172f60ull, 0x84c87814a1f0ab72ull, 0x8cc702081a6439ecull,
-    0x90befffa23631e28ull, 0xa4506cebde82bde9ull, 0xbef9a3f7b2c67915ull, 0xc67178f2e372532bull,
-    0xca273eceea26619cull, 0xd186b8c721c0c207ull, 0xeada7dd6cde0eb1eull, 0xf57d4f7fee6ed178ull,
-    0x06f067aa72176fbaull, 0x0a637dc5a2c898a6ull, 0x113f9804bef90daeull, 0x1b710b35131c471bull,
-    0x28db77f523047d84ull, 0x32caab7b40c72493ull, 0x3c9ebe0a15c9bebcull, 0x431d67c49c100d4cull,
-    0x4cc5d4becb3e42b6ull, 0x597f299cfc657e2aull, 0x5fcb6fab3ad6faecull, 0x6c44198c4a475817ull};
+    0x428a2f98d728ae22ull, 0x7137449123ef65cdull, 0xb5c0fbcfec4d3b2full, 0xe9b5dba58189dbbcull, 0x3956c25bf348b538ull,
+    0x59f111f1b605d019ull, 0x923f82a4af194f9bull, 0xab1c5ed5da6d8118ull, 0xd807aa98a3030242ull, 0x12835b0145706fbeull,
+    0x243185be4ee4b28cull, 0x550c7dc3d5ffb4e2ull, 0x72be5d74f27b896full, 0x80deb1fe3b1696b1ull, 0x9bdc06a725c71235ull,
+    0xc19bf174cf692694ull, 0xe49b69c19ef14ad2ull, 0xefbe4786384f25e3ull, 0x0fc19dc68b8cd5b5ull, 0x240ca1cc77ac9c65ull,
+    0x2de92c6f592b0275ull, 0x4a7484aa6ea6e483ull, 0x5cb0a9dcbd41fbd4ull, 0x76f988da831153b5ull, 0x983e5152ee66dfabull,
+    0xa831c66d2db43210ull, 0xb00327c898fb213full, 0xbf597fc7beef0ee4ull, 0xc6e00bf33da88fc2ull, 0xd5a79147930aa725ull,
+    0x06ca6351e003826full, 0x142929670a0e6e70ull, 0x27b70a8546d22ffcull, 0x2e1b21385c26c926ull, 0x4d2c6dfc5ac42aedull,
+    0x53380d139d95b3dfull, 0x650a73548baf63deull, 0x766a0abb3c77b2a8ull, 0x81c2c92e47edaee6ull, 0x92722c851482353bull,
+    0xa2bfe8a14cf10364ull, 0xa81a664bbc423001ull, 0xc24b8b70d0f89791ull, 0xc76c51a30654be30ull, 0xd192e819d6ef5218ull,
+    0xd69906245565a910ull, 0xf40e35855771202aull, 0x106aa07032bbd1b8ull, 0x19a4c116b8d2d0c8ull, 0x1e376c085141ab53ull,
+    0x2748774cdf8eeb99ull, 0x34b0bcb5e19b48a8ull, 0x391c0cb3c5c95a63ull, 0x4ed8aa4ae3418acbull, 0x5b9cca4f7763e373ull,
+    0x682e6ff3d6b2b8a3ull, 0x748f82ee5defb2fcull, 0x78a5636f43172f60ull, 0x84c87814a1f0ab72ull, 0x8cc702081a6439ecull,
+    0x90befffa23631e28ull, 0xa4506cebde82bde9ull, 0xbef9a3f7b2c67915ull, 0xc67178f2e372532bull, 0xca273eceea26619cull,
+    0xd186b8c721c0c207ull, 0xeada7dd6cde0eb1eull, 0xf57d4f7fee6ed178ull, 0x06f067aa72176fbaull, 0x0a637dc5a2c898a6ull,
+    0x113f9804bef90daeull, 0x1b710b35131c471bull, 0x28db77f523047d84ull, 0x32caab7b40c72493ull, 0x3c9ebe0a15c9bebcull,
+    0x431d67c49c100d4cull, 0x4cc5d4becb3e42b6ull, 0x597f299cfc657e2aull, 0x5fcb6fab3ad6faecull, 0x6c44198c4a475817ull};
 
 inline uint64_t Rotr(uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
 inline uint64_t S0(uint64_t x) { return Rotr(x, 28) ^ Rotr(x, 34) ^ Rotr(x, 39); }
@@ -62,24 +58,24 @@ void Sha512Init(NXVT_DIGEST_CTX* ctx) {
     if (expand) w[j] += s1(w[((j) + 14) & 15]) + w[((j) + 9) & 15] + s0(w[((j) + 1) & 15]); \
   } while (0)
 
-#define SHA512_16_ROUNDS(expand)                         \
-  do {                                                   \
-    SHA512_ROUND(a, b, c, d, e, f, g, h, 0, expand);     \
-    SHA512_ROUND(h, a, b, c, d, e, f, g, 1, expand);     \
-    SHA512_ROUND(g, h, a, b, c, d, e, f, 2, expand);     \
-    SHA512_ROUND(f, g, h, a, b, c, d, e, 3, expand);     \
-    SHA512_ROUND(e, f, g, h, a, b, c, d, 4, expand);     \
-    SHA512_ROUND(d, e, f, g, h, a, b, c, 5, expand);     \
-    SHA512_ROUND(c, d, e, f, g, h, a, b, 6, expand);     \
-    SHA512_ROUND(b, c, d, e, f, g, h, a, 7, expand);     \
-    SHA512_ROUND(a, b, c, d, e, f, g, h, 8, expand);     \
-    SHA512_ROUND(h, a, b, c, d, e, f, g, 9, expand);     \
-    SHA512_ROUND(g, h, a, b, c, d, e, f, 10, expand);    \
-    SHA512_ROUND(f, g, h, a, b, c, d, e, 11, expand);    \
-    SHA512_ROUND(e, f, g, h, a, b, c, d, 12, expand);    \
-    SHA512_ROUND(d, e, f, g, h, a, b, c, 13, expand);    \
-    SHA512_ROUND(c, d, e, f, g, h, a, b, 14, expand);    \
-    SHA512_ROUND(b, c, d, e, f, g, h, a, 15, expand);    \
+#define SHA512_16_ROUNDS(expand)                      \
+  do {                                                \
+    SHA512_ROUND(a, b, c, d, e, f, g, h, 0, expand);  \
+    SHA512_ROUND(h, a, b, c, d, e, f, g, 1, expand);  \
+    SHA512_ROUND(g, h, a, b, c, d, e, f, 2, expand);  \
+    SHA512_ROUND(f, g, h, a, b, c, d, e, 3, expand);  \
+    SHA512_ROUND(e, f, g, h, a, b, c, d, 4, expand);  \
+    SHA512_ROUND(d, e, f, g, h, a, b, c, 5, expand);  \
+    SHA512_ROUND(c, d, e, f, g, h, a, b, 6, expand);  \
+    SHA512_ROUND(b, c, d, e, f, g, h, a, 7, expand);  \
+    SHA512_ROUND(a, b, c, d, e, f, g, h, 8, expand);  \
+    SHA512_ROUND(h, a, b, c, d, e, f, g, 9, expand);  \
+    SHA512_ROUND(g, h, a, b, c, d, e, f, 10, expand); \
+    SHA512_ROUND(f, g, h, a, b, c, d, e, 11, expand); \
+    SHA512_ROUND(e, f, g, h, a, b, c, d, 12, expand); \
+    SHA512_ROUND(d, e, f, g, h, a, b, c, 13, expand); \
+    SHA512_ROUND(c, d, e, f, g, h, a, b, 14, expand); \
+    SHA512_ROUND(b, c, d, e, f, g, h, a, 15, expand); \
   } while (0)
 
 inline void Rounds(uint64_t* st, const unsigned char* data, size_t blocks) {
@@ -139,8 +135,8 @@ NXVT_SHA512_INLINE __m128i RorByte(__m128i x) {
   return _mm_shuffle_epi8(x, _mm_set_epi8(8, 15, 14, 13, 12, 11, 10, 9, 0, 7, 6, 5, 4, 3, 2, 1));
 }
 NXVT_SHA512_INLINE __m256i RorByte(__m256i x) {
-  return _mm256_shuffle_epi8(x, _mm256_set_epi8(8, 15, 14, 13, 12, 11, 10, 9, 0, 7, 6, 5, 4, 3, 2, 1, 8, 15, 14, 13,
-                                                12, 11, 10, 9, 0, 7, 6, 5, 4, 3, 2, 1));
+  return _mm256_shuffle_epi8(x, _mm256_set_epi8(8, 15, 14, 13, 12, 11, 10, 9, 0, 7, 6, 5, 4, 3, 2, 1, 8, 15, 14, 13, 12,
+                                                11, 10, 9, 0, 7, 6, 5, 4, 3, 2, 1));
 }
 // The upper word of lo and the lower word of hi, in each half.
 NXVT_SHA512_INLINE __m128i Mid(__m128i hi, __m128i lo) { return _mm_alignr_epi8(hi, lo, 8); }
@@ -197,7 +193,7 @@ constexpr KTwice kK2 = MakeKTwice();
 // x[k] holds W[t + 2k] and W[t + 2k + 1] of the sixteen-word window (in
 // each half); the pair moves sixteen words on. sigma1 of the pair before is
 // the long path (the pairs form one chain), so it is added last.
-#define SHA512_NEXT_PAIR(S, k)                                                                            \
+#define SHA512_NEXT_PAIR(S, k)                                                                                \
   x[k] = Add(Add(Add(x[k], S::Sigma0(Mid(x[((k) + 1) & 7], x[k]))), Mid(x[((k) + 5) & 7], x[((k) + 4) & 7])), \
              S::Sigma1(x[((k) + 7) & 7]))
 
@@ -214,35 +210,36 @@ constexpr KTwice kK2 = MakeKTwice();
 // out of registers for the state beside the schedule's pointers and the
 // two-block loop spilled it. Maj uses bc (b ^ c) up and leaves a ^ b in
 // ab, the next round's bc; the rounds alternate the two names.
-#define SHA512_ROUND(a, b, d, e, f, g, h, wk, bc, ab)                                                      \
-  do {                                                                                                     \
-    uint64_t t0, t1;                                                                                       \
-    __asm__("rorx $18, %[E], %[T1]\n\t"                                                                    \
-            "add %[Wk], %[H]\n\t"                                                                          \
-            "rorx $14, %[E], %[T0]\n\t"                                                                    \
-            "mov %[F], %[Ab]\n\t"                                                                          \
-            "xor %[T0], %[T1]\n\t"                                                                         \
-            "xor %[G], %[Ab]\n\t"                                                                          \
-            "and %[E], %[Ab]\n\t"                                                                          \
-            "rorx $41, %[E], %[T0]\n\t"                                                                    \
-            "xor %[G], %[Ab]\n\t"                                                                          \
-            "xor %[T0], %[T1]\n\t"                                                                         \
-            "add %[Ab], %[H]\n\t"                                                                          \
-            "rorx $28, %[A], %[T0]\n\t"                                                                    \
-            "add %[T1], %[H]\n\t"                                                                          \
-            "rorx $34, %[A], %[T1]\n\t"                                                                    \
-            "mov %[A], %[Ab]\n\t"                                                                          \
-            "xor %[B], %[Ab]\n\t"                                                                          \
-            "add %[H], %[D]\n\t"                                                                           \
-            "xor %[T0], %[T1]\n\t"                                                                         \
-            "and %[Ab], %[Bc]\n\t"                                                                         \
-            "rorx $39, %[A], %[T0]\n\t"                                                                    \
-            "xor %[T0], %[T1]\n\t"                                                                         \
-            "add %[T1], %[H]\n\t"                                                                          \
-            "xor %[B], %[Bc]\n\t"                                                                          \
-            "add %[Bc], %[H]"                                                                              \
-            : [D] "+r"(d), [H] "+r"(h), [Bc] "+r"(bc), [Ab] "=&r"(ab), [T0] "=&r"(t0), [T1] "=&r"(t1)      \
-            : [A] "r"(a), [B] "r"(b), [E] "r"(e), [F] "r"(f), [G] "r"(g), [Wk] "m"(wk));                   \
+#define SHA512_ROUND(a, b, d, e, f, g, h, wk, bc, ab)                                             \
+  do {                                                                                            \
+    uint64_t t0, t1;                                                                              \
+    __asm__(                                                                                      \
+        "rorx $18, %[E], %[T1]\n\t"                                                               \
+        "add %[Wk], %[H]\n\t"                                                                     \
+        "rorx $14, %[E], %[T0]\n\t"                                                               \
+        "mov %[F], %[Ab]\n\t"                                                                     \
+        "xor %[T0], %[T1]\n\t"                                                                    \
+        "xor %[G], %[Ab]\n\t"                                                                     \
+        "and %[E], %[Ab]\n\t"                                                                     \
+        "rorx $41, %[E], %[T0]\n\t"                                                               \
+        "xor %[G], %[Ab]\n\t"                                                                     \
+        "xor %[T0], %[T1]\n\t"                                                                    \
+        "add %[Ab], %[H]\n\t"                                                                     \
+        "rorx $28, %[A], %[T0]\n\t"                                                               \
+        "add %[T1], %[H]\n\t"                                                                     \
+        "rorx $34, %[A], %[T1]\n\t"                                                               \
+        "mov %[A], %[Ab]\n\t"                                                                     \
+        "xor %[B], %[Ab]\n\t"                                                                     \
+        "add %[H], %[D]\n\t"                                                                      \
+        "xor %[T0], %[T1]\n\t"                                                                    \
+        "and %[Ab], %[Bc]\n\t"                                                                    \
+        "rorx $39, %[A], %[T0]\n\t"                                                               \
+        "xor %[T0], %[T1]\n\t"                                                                    \
+        "add %[T1], %[H]\n\t"                                                                     \
+        "xor %[B], %[Bc]\n\t"                                                                     \
+        "add %[Bc], %[H]"                                                                         \
+        : [D] "+r"(d), [H] "+r"(h), [Bc] "+r"(bc), [Ab] "=&r"(ab), [T0] "=&r"(t0), [T1] "=&r"(t1) \
+        : [A] "r"(a), [B] "r"(b), [E] "r"(e), [F] "r"(f), [G] "r"(g), [Wk] "m"(wk));              \
   } while (0)
 
 // Two rounds, W + K of round j0 + j at WK(j0 + j), the working variables
@@ -255,19 +252,19 @@ constexpr KTwice kK2 = MakeKTwice();
   } while (0)
 // Four rounds, then END, with MID after the first two.
 #define SHA512_4_ROUNDS(WK, j0, MID, END, a, b, c, d, e, f, g, h) \
-  do {                                                           \
-    SHA512_2_ROUNDS(WK, j0, a, b, c, d, e, f, g, h);             \
-    MID;                                                         \
-    SHA512_2_ROUNDS(WK, (j0) + 2, g, h, a, b, c, d, e, f);       \
-    END;                                                         \
+  do {                                                            \
+    SHA512_2_ROUNDS(WK, j0, a, b, c, d, e, f, g, h);              \
+    MID;                                                          \
+    SHA512_2_ROUNDS(WK, (j0) + 2, g, h, a, b, c, d, e, f);        \
+    END;                                                          \
   } while (0)
 // Sixteen rounds with work W0 .. W7 beside them, one after every two.
-#define SHA512_16_ROUNDS_WITH(WK, W0, W1, W2, W3, W4, W5, W6, W7)   \
+#define SHA512_16_ROUNDS_WITH(WK, W0, W1, W2, W3, W4, W5, W6, W7) \
   do {                                                            \
-    SHA512_4_ROUNDS(WK, 0, W0, W1, a, b, c, d, e, f, g, h);      \
-    SHA512_4_ROUNDS(WK, 4, W2, W3, e, f, g, h, a, b, c, d);      \
-    SHA512_4_ROUNDS(WK, 8, W4, W5, a, b, c, d, e, f, g, h);      \
-    SHA512_4_ROUNDS(WK, 12, W6, W7, e, f, g, h, a, b, c, d);     \
+    SHA512_4_ROUNDS(WK, 0, W0, W1, a, b, c, d, e, f, g, h);       \
+    SHA512_4_ROUNDS(WK, 4, W2, W3, e, f, g, h, a, b, c, d);       \
+    SHA512_4_ROUNDS(WK, 8, W4, W5, a, b, c, d, e, f, g, h);       \
+    SHA512_4_ROUNDS(WK, 12, W6, W7, e, f, g, h, a, b, c, d);      \
   } while (0)
 // Sixteen rounds with nothing beside them; with four schedule steps 0 .. 3
 // beside them, one after every four rounds; or with eight, 0 .. 7, one
@@ -337,8 +334,8 @@ struct TwoBlockLayout {
 // memory: the asm rounds leave it there untouched, and GCC would otherwise
 // keep the value it loaded at the block's start in stack slots until here,
 // a copy nothing wipes (for HMAC the chaining value is as good as the key).
-NXVT_SHA512_INLINE void FeedForwardFromMemory(uint64_t* st, uint64_t a, uint64_t b, uint64_t c, uint64_t d,
-                                              uint64_t e, uint64_t f, uint64_t g, uint64_t h) {
+NXVT_SHA512_INLINE void FeedForwardFromMemory(uint64_t* st, uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e,
+                                              uint64_t f, uint64_t g, uint64_t h) {
   __asm__ volatile("" : : : "memory");
   FeedForward(st, a, b, c, d, e, f, g, h);
 }
@@ -354,10 +351,10 @@ NXVT_SHA512_INLINE void FeedForwardFromMemory(uint64_t* st, uint64_t a, uint64_t
 template <class S, class L>
 NXVT_SHA512_INLINE void ScheduledBlock(uint64_t* st, const unsigned char* data, uint64_t* wk) {
   typename L::V x[8];
-#define SHA512_LOAD(k)                                                                    \
-  do {                                                                                    \
-    x[k] = L::Load(data + 16 * (k));                                                      \
-    StorePlusK(L::Chunk(wk, 0) + L::kStride * (k), x[k], L::K() + L::kStride * (k));      \
+#define SHA512_LOAD(k)                                                               \
+  do {                                                                               \
+    x[k] = L::Load(data + 16 * (k));                                                 \
+    StorePlusK(L::Chunk(wk, 0) + L::kStride * (k), x[k], L::K() + L::kStride * (k)); \
   } while (0)
   SHA512_FOR_PAIRS(SHA512_LOAD);
 #undef SHA512_LOAD
@@ -368,7 +365,7 @@ NXVT_SHA512_INLINE void ScheduledBlock(uint64_t* st, const unsigned char* data, 
     SHA512_NEXT_PAIR(S, k);                                                \
     StorePlusK(ahead + L::kStride * (k), x[k], kAhead + L::kStride * (k)); \
   } while (0)
-#define SHA512_WK(j) now[L::kStride * ((j) >> 1) + ((j) & 1)]
+#define SHA512_WK(j) now[L::kStride * ((j) >> 1) + ((j)&1)]
   for (int m = 0; m < 4; ++m) {
     const uint64_t* const now = L::Chunk(wk, m);
     uint64_t* const ahead = L::Chunk(wk, m + 1);
@@ -395,7 +392,7 @@ NXVT_SHA512_VECTOR void OneBlock(uint64_t* st, const unsigned char* data) {
 
 // W + K of round j of a pair's block, the first block's (kHalf 0) or the
 // second's (kHalf 2), in the two-block layout.
-#define SHA512_WK_OF(j) now[4 * ((j) >> 1) + kHalf + ((j) & 1)]
+#define SHA512_WK_OF(j) now[4 * ((j) >> 1) + kHalf + ((j)&1)]
 
 // The 80 rounds of one block of a pair, its W + K at wk, with nothing
 // beside them.
@@ -422,16 +419,15 @@ NXVT_SHA512_INLINE void PairBlock(uint64_t* st, const uint64_t* wk) {
 // one; alone, this one is as fast. The trade is written out: as a loop of
 // swaps GCC made the whole block 9% slower.
 template <class S, int kHalf>
-NXVT_SHA512_INLINE void PairBlockBeside(uint64_t* st, const uint64_t* wk, __m256i (&x)[8], uint64_t* ahead,
-                                        int chunk) {
+NXVT_SHA512_INLINE void PairBlockBeside(uint64_t* st, const uint64_t* wk, __m256i (&x)[8], uint64_t* ahead, int chunk) {
   uint64_t a = st[0], b = st[1], c = st[2], d = st[3], e = st[4], f = st[5], g = st[6], h = st[7];
   uint64_t bc = b ^ c, ab;
   uint64_t* to = ahead + 32 * chunk;
   const uint64_t* kTo = kK2.w + 32 * chunk;
-#define SHA512_NEXT(k)                                 \
-  do {                                                 \
-    SHA512_NEXT_PAIR(S, k);                            \
-    StorePlusK(to + 4 * (k), x[k], kTo + 4 * (k));     \
+#define SHA512_NEXT(k)                             \
+  do {                                             \
+    SHA512_NEXT_PAIR(S, k);                        \
+    StorePlusK(to + 4 * (k), x[k], kTo + 4 * (k)); \
   } while (0)
   for (int m = 0; m < 4; ++m, to += 16, kTo += 16) {
     const uint64_t* const now = wk + 32 * m;

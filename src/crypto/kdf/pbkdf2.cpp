@@ -4,11 +4,11 @@
 #include <climits>
 #include <cstring>
 
-#include "trail/trail.h"
-#include "crypto/hash/digest_blocks.h"
 #include "crypto/digest_util.h"
+#include "crypto/hash/digest_blocks.h"
 #include "crypto/hash/hmac.h"
 #include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 
@@ -71,8 +71,7 @@ const Fast* FastFor(const NXVT_DIGEST_DESC* desc) {
 
 int Pbkdf2Hmac(unsigned char* out, uint64_t dkLen, const unsigned char* password, size_t passwordLen,
                const unsigned char* salt, size_t saltLen, uint32_t iterations, const NXVT_DIGEST_DESC* desc) {
-  if (out == nullptr || password == nullptr || salt == nullptr || iterations == 0 || desc == nullptr)
-    return -1;
+  if (out == nullptr || password == nullptr || salt == nullptr || iterations == 0 || desc == nullptr) return -1;
   if (passwordLen > static_cast<size_t>(INT32_MAX)) return -1;
   if (desc != &NXVT_SHA256_DESC && desc != &NXVT_SHA512_DESC && desc != &NXVT_RIPEMD160_DESC) return -1;
   const uint64_t hLen = desc->digestSize;
@@ -142,8 +141,7 @@ int DoPBKDF2(HashId id, const char* password, const unsigned char* salt, uint32_
   if (password == nullptr || salt == nullptr || out == nullptr || outLen == nullptr || iterations == 0)
     return TrailFail("DoPBKDF2", 225);
   if (static_cast<int64_t>(*outLen) < static_cast<int64_t>(dkLen)) return TrailFail("DoPBKDF2", 230);
-  if (NXVT_PBKDF2_HMAC(out, dkLen, password, salt, saltLen, iterations, desc) != 0)
-    return TrailFail("DoPBKDF2", 235);
+  if (NXVT_PBKDF2_HMAC(out, dkLen, password, salt, saltLen, iterations, desc) != 0) return TrailFail("DoPBKDF2", 235);
   *outLen = static_cast<int32_t>(dkLen);
   return 0;
 }

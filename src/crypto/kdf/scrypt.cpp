@@ -9,10 +9,10 @@
 #include <new>
 #include <utility>
 
-#include "trail/trail.h"
 #include "crypto/digest_util.h"
-#include "platform/memory.h"
 #include "crypto/kdf/pbkdf2.h"
+#include "platform/memory.h"
+#include "trail/trail.h"
 
 namespace {
 

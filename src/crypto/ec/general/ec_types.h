@@ -38,12 +38,11 @@ struct NXVT_EC_CURVE {
   NXVT_BN* a;
   NXVT_BN* b;
   NXVT_BN* n;
-  NXVT_EC_POINT* G;   // affine once loaded
-  int32_t aKind;      // -3 when a = p - 3, 0 for a = 0, -1 while not loaded
+  NXVT_EC_POINT* G;  // affine once loaded
+  int32_t aKind;     // -3 when a = p - 3, 0 for a = 0, -1 while not loaded
 
   int32_t (*isOnCurve)(const NXVT_EC_POINT* P, const NXVT_EC_CURVE* curve);
-  int32_t (*pointAdd)(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_POINT* Q,
-                      const NXVT_EC_CURVE* curve);
+  int32_t (*pointAdd)(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_POINT* Q, const NXVT_EC_CURVE* curve);
   int32_t (*pointDbl)(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_CURVE* curve);
   int32_t (*pointNeg)(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_CURVE* curve);
   int32_t (*yParity)(const NXVT_EC_POINT* P, const NXVT_EC_CURVE* curve);

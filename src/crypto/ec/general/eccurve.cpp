@@ -6,9 +6,9 @@
 #include "crypto/ct_check.h"
 #include "crypto/ec/ec256.h"
 #include "crypto/ec/general/ecfield.h"
+#include "crypto/random.h"
 #include "platform/memory.h"
 #include "trail/trail.h"
-#include "crypto/random.h"
 
 namespace {
 
@@ -263,8 +263,7 @@ int32_t NXVT_EC_CheckKeyPair(const NXVT_EC_KEYPAIR* keypair) {
     if (!keypair->d) {
       result = 0;  // a public key alone
     } else if (NXVT_EC_CheckPrivKey(keypair->d, curve) == 0 &&
-               NXVT_EC_Point_MultSecret(T, keypair->d, curve->G, curve) == 0 &&
-               NXVT_EC_Point_Cmp(Q, T, curve) == 0) {
+               NXVT_EC_Point_MultSecret(T, keypair->d, curve->G, curve) == 0 && NXVT_EC_Point_Cmp(Q, T, curve) == 0) {
       result = 0;
     }
   }

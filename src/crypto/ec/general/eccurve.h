@@ -22,8 +22,8 @@ struct NXVT_DIGEST_DESC;
 // it; the signing code calls the ECDSA functions directly. Slots left null
 // here are filled by no one.
 struct NXVT_PKC_METHOD {
-  int32_t (*sign)(NXVT_ECDSA_SIG* sig, const uint8_t* msg, uint32_t msgLen, const NXVT_BN* d,
-                  NXVT_EC_CURVE* curve, const NXVT_DIGEST_DESC* desc);
+  int32_t (*sign)(NXVT_ECDSA_SIG* sig, const uint8_t* msg, uint32_t msgLen, const NXVT_BN* d, NXVT_EC_CURVE* curve,
+                  const NXVT_DIGEST_DESC* desc);
   int32_t (*verify)(const NXVT_ECDSA_SIG* sig, const uint8_t* msg, uint32_t msgLen, const NXVT_EC_PUBKEY* pub,
                     NXVT_EC_CURVE* curve, const NXVT_DIGEST_DESC* desc);
   int32_t (*setCurve)(NXVT_EC_CURVE* curve, uint32_t id);

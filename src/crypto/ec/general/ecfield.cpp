@@ -74,18 +74,13 @@ void FinalSub(uint32_t w[kFeWords], const uint32_t* p) {
 // FIPS 186-4 D.2.3: fast reduction modulo the P-256 prime of a 512-bit value.
 void P256Reduce(uint32_t out[kFeWords], const uint32_t c[kWideWords]) {
   const int64_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4], c5 = c[5], c6 = c[6], c7 = c[7];
-  const int64_t c8 = c[8], c9 = c[9], c10 = c[10], c11 = c[11], c12 = c[12], c13 = c[13], c14 = c[14],
-                c15 = c[15];
+  const int64_t c8 = c[8], c9 = c[9], c10 = c[10], c11 = c[11], c12 = c[12], c13 = c[13], c14 = c[14], c15 = c[15];
   // Column sums of T + 2*S1 + 2*S2 + S3 + S4 - D1 - D2 - D3 - D4.
   const int64_t col[kFeWords] = {
-      c0 + c8 + c9 - c11 - c12 - c13 - c14,
-      c1 + c9 + c10 - c12 - c13 - c14 - c15,
-      c2 + c10 + c11 - c13 - c14 - c15,
-      c3 + 2 * c11 + 2 * c12 + c13 - c15 - c8 - c9,
-      c4 + 2 * c12 + 2 * c13 + c14 - c9 - c10,
-      c5 + 2 * c13 + 2 * c14 + c15 - c10 - c11,
-      c6 + 3 * c14 + 2 * c15 + c13 - c8 - c9,
-      c7 + 3 * c15 + c8 - c10 - c11 - c12 - c13,
+      c0 + c8 + c9 - c11 - c12 - c13 - c14,    c1 + c9 + c10 - c12 - c13 - c14 - c15,
+      c2 + c10 + c11 - c13 - c14 - c15,        c3 + 2 * c11 + 2 * c12 + c13 - c15 - c8 - c9,
+      c4 + 2 * c12 + 2 * c13 + c14 - c9 - c10, c5 + 2 * c13 + 2 * c14 + c15 - c10 - c11,
+      c6 + 3 * c14 + 2 * c15 + c13 - c8 - c9,  c7 + 3 * c15 + c8 - c10 - c11 - c12 - c13,
   };
   int64_t carry = 0;
   for (int i = 0; i < kFeWords; ++i) {

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "crypto/bignum/modexp.h"
 #include "crypto/ct_check.h"
 #include "crypto/ec/ec256.h"
 #include "crypto/ec/general/ecfield.h"
 #include "platform/memory.h"
 #include "trail/trail.h"
-#include "crypto/bignum/modexp.h"
 
 namespace {
 
@@ -801,15 +801,14 @@ int32_t NXVT_EC_PrecompOddMultiples(NXVT_EC_POINT** pos, NXVT_EC_POINT** neg, co
   return 0;
 }
 
-int32_t NXVT_EC_Point_MultSecret(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P,
-                                 NXVT_EC_CURVE* curve) {
+int32_t NXVT_EC_Point_MultSecret(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P, NXVT_EC_CURVE* curve) {
   const Ec256Curve* c = Ec256_Of(curve);
   if (c == nullptr) return MultWnaf(R, k, P, curve);
   return MultConstTime(R, k, P, curve, c);
 }
 
-int32_t NXVT_EC_Point_MultShared(const NXVT_BN* k, const NXVT_EC_POINT* P, int32_t form, uint8_t* out,
-                                 uint32_t* len, NXVT_EC_CURVE* curve) {
+int32_t NXVT_EC_Point_MultShared(const NXVT_BN* k, const NXVT_EC_POINT* P, int32_t form, uint8_t* out, uint32_t* len,
+                                 NXVT_EC_CURVE* curve) {
   const Ec256Curve* c = Ec256_Of(curve);
   if (c == nullptr || !out || !len) return -1;
   const uint32_t needed = form == kEcFormCompressed ? 33 : form == kEcFormUncompressed ? 65 : 0;
@@ -842,8 +841,7 @@ int32_t NXVT_EC_Point_Mult(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POI
   return NXVT_EC_Point_MultSecret(R, k, P, curve);
 }
 
-int32_t NXVT_EC_Point_MultVartime(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P,
-                                  NXVT_EC_CURVE* curve) {
+int32_t NXVT_EC_Point_MultVartime(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P, NXVT_EC_CURVE* curve) {
   return MultWnaf(R, k, P, curve);
 }
 

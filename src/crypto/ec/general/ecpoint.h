@@ -13,9 +13,9 @@ inline constexpr uint32_t kEcMaxScalarBits = 1023;
 inline constexpr uint32_t kEcWnafDigits = 1024;
 
 // Octet forms of NXVT_EC_Point_ToOctets.
-inline constexpr int32_t kEcFormX = -1;             // X alone, 32 bytes
-inline constexpr int32_t kEcFormUncompressed = 0;   // 04 || X || Y, 65 bytes
-inline constexpr int32_t kEcFormCompressed = 1;     // 02/03 || X, 33 bytes
+inline constexpr int32_t kEcFormX = -1;            // X alone, 32 bytes
+inline constexpr int32_t kEcFormUncompressed = 0;  // 04 || X || Y, 65 bytes
+inline constexpr int32_t kEcFormCompressed = 1;    // 02/03 || X, 33 bytes
 
 NXVT_EC_POINT* NXVT_EC_Point_New();
 void NXVT_EC_Point_Free(NXVT_EC_POINT* P);
@@ -47,8 +47,7 @@ void NXVT_EC_Point_Wipe(NXVT_EC_POINT* P);
 // 1 when P lies on the curve (Jacobian test Y^2 = X^3 + aXZ^4 + bZ^6), else 0.
 int32_t NXVT_EC_Point_IsOnCurve(const NXVT_EC_POINT* P, const NXVT_EC_CURVE* curve);
 // R = P + Q. 0, or -1 for a missing argument or a failed field operation.
-int32_t NXVT_EC_Point_Add(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_POINT* Q,
-                          const NXVT_EC_CURVE* curve);
+int32_t NXVT_EC_Point_Add(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_POINT* Q, const NXVT_EC_CURVE* curve);
 // R = P + Q for an affine Q (Z = 1).
 int32_t NXVT_EC_Point_AddAffine(NXVT_EC_POINT* R, const NXVT_EC_POINT* P, const NXVT_EC_POINT* Q,
                                 const NXVT_EC_CURVE* curve);
@@ -102,8 +101,7 @@ int32_t NXVT_EC_Curve_FillCache(NXVT_EC_CURVE* curve);
 // NXVT_EC_Point_MultShared instead. 0, or -1 for a missing argument, a point
 // P off the curve, a scalar above kEcMaxScalarBits bits or a failed point
 // operation.
-int32_t NXVT_EC_Point_MultSecret(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P,
-                                 NXVT_EC_CURVE* curve);
+int32_t NXVT_EC_Point_MultSecret(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P, NXVT_EC_CURVE* curve);
 // The shared point k * P of a key agreement (ECDH, ECIES) for a SECRET scalar
 // k and a public point P, on secp256k1 or P-256: the product is secret too,
 // so it never leaves the constant-time code as a point. It is written in the
@@ -115,16 +113,15 @@ int32_t NXVT_EC_Point_MultSecret(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_
 // the point at infinity), nothing written; -1 for a missing argument,
 // another curve, a point P off the curve, a scalar above kEcMaxScalarBits
 // bits, another form or too small a capacity (nothing written either).
-int32_t NXVT_EC_Point_MultShared(const NXVT_BN* k, const NXVT_EC_POINT* P, int32_t form, uint8_t* out,
-                                 uint32_t* len, NXVT_EC_CURVE* curve);
+int32_t NXVT_EC_Point_MultShared(const NXVT_BN* k, const NXVT_EC_POINT* P, int32_t form, uint8_t* out, uint32_t* len,
+                                 NXVT_EC_CURVE* curve);
 // R = k * P. Forwards to NXVT_EC_Point_MultSecret: constant time in k, the
 // product public.
 int32_t NXVT_EC_Point_Mult(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P, NXVT_EC_CURVE* curve);
 // R = k * P for a PUBLIC scalar (the order check, tests): the variable-time
 // window-NAF multiplication. It is also the reference the secret entry point
 // must agree with.
-int32_t NXVT_EC_Point_MultVartime(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P,
-                                  NXVT_EC_CURVE* curve);
+int32_t NXVT_EC_Point_MultVartime(NXVT_EC_POINT* R, const NXVT_BN* k, const NXVT_EC_POINT* P, NXVT_EC_CURVE* curve);
 // R = u1 * Q + u2 * G (G the curve's generator) for public scalars
 // (signature verification). 0, or -1 as for the multiplication.
 int32_t NXVT_EC_Point_DualMult(NXVT_EC_POINT* R, const NXVT_BN* u1, const NXVT_EC_POINT* Q, const NXVT_BN* u2,
