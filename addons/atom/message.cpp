@@ -53,10 +53,24 @@ AminoValue Message(const char* type, AminoValue value) {
   return AminoValue::Object().Add("type", AminoValue::Text(type)).Add("value", std::move(value));
 }
 
-// The minimum self-delegation of a validator, an amount.
+// The minimum self-delegation of a validator, an amount the staking module
+// takes only above 0 (it refuses a validator that may drop its own stake to
+// nothing).
 std::string MinSelfDelegationProblem(const Json::Value& value) {
-  return AtomNumberProblem("value.min_self_delegation", GetJsonStr(value["min_self_delegation"], "min_self_delegation"),
-                           AtomNumber::k256Bits);
+  const std::string text = GetJsonStr(value["min_self_delegation"], "min_self_delegation");
+  std::string why = AtomNumberProblem("value.min_self_delegation", text, AtomNumber::k256Bits);
+  if (why.empty() && text == "0") why = "value.min_self_delegation is not positive !!";
+  return why;
+}
+
+// A new validator's own stake must reach its minimum self-delegation, or the
+// staking module refuses the message. Both are canonical decimals here, so
+// they compare by length, then digit by digit.
+std::string SelfDelegationBelowMinimum(const Json::Value& value) {
+  const std::string stake = GetJsonStr(value["value"]["amount"], "amount");
+  const std::string minimum = GetJsonStr(value["min_self_delegation"], "min_self_delegation");
+  const bool below = stake.size() < minimum.size() || (stake.size() == minimum.size() && stake < minimum);
+  return below ? "value.value.amount is below value.min_self_delegation !!" : "";
 }
 
 // Records `why` under the builder's name and line when it is not empty.
@@ -146,7 +160,7 @@ int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string&
   if (!HasStrings(value["value"], {"amount", "denom"}))
     return Refuse(kName, 585, "value{amount,denom} is not support !!");
   if (Refused(kName, 587, CoinProblem("value.value", value["value"])) ||
-      Refused(kName, 589, MinSelfDelegationProblem(value)))
+      Refused(kName, 589, MinSelfDelegationProblem(value)) || Refused(kName, 591, SelfDelegationBelowMinimum(value)))
     return 1;
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(kName, 594, "GetSignerAddr(wallet) Error !! ");
   std::string valoper;

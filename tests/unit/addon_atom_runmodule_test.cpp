@@ -406,8 +406,9 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys, const
     v["commission"]["max_rate"] = "0.2";
     v["commission"]["rate"] = RandomText(rng);
     v["description"] = Description(rng);
-    v["min_self_delegation"] = std::to_string(rng.Below(1000));
     v["value"] = Coin(rng);
+    // At least 1, and at most the validator's own stake.
+    v["min_self_delegation"] = std::to_string(1 + rng.Below(std::stoul(v["value"]["amount"].asString())));
   } else if (type == "msgeditvalidator") {
     v["commission_rate"] = RandomText(rng);
     v["description"] = Description(rng);

@@ -211,9 +211,10 @@ struct NumberPlace {
   std::string chainTail;
   bool is64;
   bool emptyIsAbsent = false;  // an empty text is not signed at all
-  // A coin a message moves, which the chain takes positive; a multi-send
-  // coin has its twin on the other side, given the same amount so that the
-  // two sides still balance.
+  // A number the chain takes positive only (a coin a message moves, a
+  // minimum self-delegation); a multi-send coin has its twin on the other
+  // side, given the same amount so that the two sides still balance, and a
+  // new validator's minimum its own stake, which must reach it.
   bool isCoin = false;
   std::string twin = "";
 };
@@ -231,9 +232,9 @@ std::vector<NumberPlace> NumberPlaces() {
       {"fee.gas", "GenTx2_ATOM:1204[fee.gas", feeTail, true},
       {"fee.amount", "GenTx2_ATOM:1206[fee.amount", feeTail, false, true},
       {"msgs.2.value.min_self_delegation", "MakeMsgCreateValitator:589[value.min_self_delegation",
-       built("msgcreatevalidator", 939), false},
+       built("msgcreatevalidator", 939), false, false, true, "msgs.2.value.value.amount"},
       {"msgs.3.value.min_self_delegation", "MakeMsgEditValidator:662[value.min_self_delegation",
-       built("msgeditvalidator", 947), false},
+       built("msgeditvalidator", 947), false, false, true},
   };
   // clang-format on
   for (const CoinPlace& c : CoinPlaces()) {
@@ -276,6 +277,39 @@ TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
   args["txinfo"]["fee"]["denom"] = "";
   args["txinfo"]["msgs"][7]["value"]["amount"]["amount"] = " 5";
   EXPECT_EQ(Action("GenTx", args).rc, 0);
+}
+
+// A validator's minimum self-delegation is above 0, and a new validator's
+// own stake reaches it: the staking module refuses either message otherwise.
+TEST_F(AtomStrictRequest, ValidatorsKeepAStakeOfTheirOwn) {
+  const std::string create = "msgs.2.value.", edit = "msgs.3.value.";
+  const std::string createTail = BuilderChain("", "msgcreatevalidator", 939);
+  const struct {
+    std::vector<std::pair<std::string, std::string>> paths;
+    std::string refusal;  // empty: signed
+  } cases[] = {
+      {{{create + "min_self_delegation", "0"}},
+       "MakeMsgCreateValitator:589[value.min_self_delegation is not positive !!]" + createTail},
+      {{{edit + "min_self_delegation", "0"}},
+       "MakeMsgEditValidator:662[value.min_self_delegation is not positive !!]" +
+           BuilderChain("", "msgeditvalidator", 947)},
+      {{{create + "value.amount", "5"}, {create + "min_self_delegation", "6"}},
+       "MakeMsgCreateValitator:591[value.value.amount is below value.min_self_delegation !!]" + createTail},
+      {{{create + "value.amount", "9"}, {create + "min_self_delegation", "10"}},
+       "MakeMsgCreateValitator:591[value.value.amount is below value.min_self_delegation !!]" + createTail},
+      {{{create + "value.amount", "6"}, {create + "min_self_delegation", "6"}}, ""},
+      {{{create + "value.amount", "10"}, {create + "min_self_delegation", "9"}}, ""},
+      {{{edit + "min_self_delegation", "1"}}, ""},
+  };
+  for (const auto& c : cases) {
+    const Reply r = GenTxWithAll(c.paths);
+    const std::string what = c.paths.back().first + " = " + c.paths.back().second;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.rc, 0) << what << "\n" << reqt::Compact(r.envelope);
+    } else {
+      ExpectRefused(r, c.refusal, what);
+    }
+  }
 }
 
 // The chain's own reading of the numbers: account numbers and sequences
