@@ -54,7 +54,13 @@ endif()
 # reference from its own place, so the relative path is compiled in.
 set(TV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tolvaris)
 file(GLOB TV_DOCUMENTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${TV_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
+# The README links the pages as docs/<page>; installed, they lie beside it,
+# so its installed copy links them so.
+file(READ ${PROJECT_SOURCE_DIR}/README.md TV_README)
+string(REPLACE "](docs/" "](" TV_README "${TV_README}")
+file(WRITE ${CMAKE_BINARY_DIR}/doc/README.md "${TV_README}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${TV_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
 if(TARGET tolvaris_javadoc)
   install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
 endif()

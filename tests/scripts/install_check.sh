@@ -46,10 +46,15 @@ done
 
 # The documents, as in the source tree; the folder's scripts are no documents.
 doc=$prefix/share/doc/tolvaris
-for f in "$src/README.md" "$src"/docs/*.md; do
+for f in "$src"/docs/*.md; do
   [ -f "$doc/$(basename "$f")" ] || fail "no share/doc/tolvaris/$(basename "$f")"
   cmp -s "$f" "$doc/$(basename "$f")" || fail "share/doc/tolvaris/$(basename "$f") differs from the source tree's"
 done
+# The README's links to docs/<page> lead to the page beside it.
+[ -f "$doc/README.md" ] || fail "no share/doc/tolvaris/README.md"
+sed 's|](docs/|](|g' "$src/README.md" | cmp -s - "$doc/README.md" ||
+  fail "share/doc/tolvaris/README.md is not the source tree's with its links to docs/ made local"
+grep -q '](docs/' "$doc/README.md" && fail "share/doc/tolvaris/README.md links to docs/, which is not installed"
 for f in reference.md conventions.md java/index.html java/com/morvane/keystrand/JniWrapper.html; do
   [ -f "$doc/$f" ] || fail "no share/doc/tolvaris/$f"
 done
