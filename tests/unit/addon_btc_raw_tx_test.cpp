@@ -179,36 +179,14 @@ TEST(BtcRawTx, WireLayouts) {
     "input":[{"utxotype":"P2PKH","prehex":"0xaa","preidx":"0xbb","scriptsig":"0xcc","sequence":"0xdd","witness":"0x00"},
              {"utxotype":"P2WPKH","prehex":"0xa1","preidx":"0xb1","scriptsig":"0x00","sequence":"0xd1","witness":"0x02e1"}],
     "output":[{"value":"0xee","scriptpub":"0xff"}]})");
-  EXPECT_EQ(tvt::Hex(GenRawTx(tx)),
-            "02000000"
-            "02"
-            "aabb"
-            "01cc"
-            "dd"
-            "a1b1"
-            "00"
-            "d1"
-            "01"
-            "ee"
-            "01ff"
-            "11223344");
+  // clang-format off
+  EXPECT_EQ(tvt::Hex(GenRawTx(tx)), "02000000" "02" "aabb" "01cc" "dd" "a1b1" "00" "d1" "01" "ee" "01ff" "11223344");
+  // clang-format on
   tx["segwitcnt"] = "1";
+  // clang-format off
   EXPECT_EQ(tvt::Hex(GenRawTx(tx)),
-            "02000000"
-            "0001"
-            "02"
-            "aabb"
-            "01cc"
-            "dd"
-            "a1b1"
-            "00"
-            "d1"
-            "01"
-            "ee"
-            "01ff"
-            "00"
-            "02e1"
-            "11223344");
+            "02000000" "0001" "02" "aabb" "01cc" "dd" "a1b1" "00" "d1" "01" "ee" "01ff" "00" "02e1" "11223344");
+  // clang-format on
   struct Case {
     const char* change;
     const char* chain;

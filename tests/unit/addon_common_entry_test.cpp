@@ -108,6 +108,7 @@ TEST(AddonEntry, NullArgumentsFailInTheNonObjectForm) {
 }
 
 TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
+  // clang-format off
   const struct {
     const EntrySpec* entrySpec;
     std::string request;
@@ -123,24 +124,19 @@ TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
       {&kAmoEntry, "\xff\xc3\xa9{", "RunModule_AMO:1396[json parse error(\xef\xbf\xbd\xc3\xa9{)]"},
       // A request that is well-formed JSON but not UTF-8 is refused too: two keys
       // that differ only in broken bytes would otherwise be written as one key twice.
-      {&kBtcEntry,
-       "{\"action\":\"X\",\"args\":{\"\xff"
-       "a\":\"1\",\"\xfe"
-       "a\":\"2\"}}",
-       "RunModule_BTC:1832[json parse error({'action':'X','args':{'\xef\xbf\xbd"
-       "a':'1','\xef\xbf\xbd"
-       "a':'2'}})]"},
+      {&kBtcEntry, "{\"action\":\"X\",\"args\":{\"\xff" "a\":\"1\",\"\xfe" "a\":\"2\"}}",
+       "RunModule_BTC:1832[json parse error({'action':'X','args':{'\xef\xbf\xbd" "a':'1','\xef\xbf\xbd" "a':'2'}})]"},
       // So is an escape that decodes to bytes that are not UTF-8, and a key
       // named twice (compared as decoded): readers differ in which one counts.
       {&kEthEntry, R"({"action":"Succeed","args":{"a":"\udc00"}})",
        R"(RunModule_ETH:676[json parse error({'action':'Succeed','args':{'a':'\udc00'}})])"},
       {&kAtomEntry, R"({"action":"Succeed","args":{"\udfff":"1"}})",
        R"(RunModule_ATOM:1421[json parse error({'action':'Succeed','args':{'\udfff':'1'}})])"},
-      {&kAmoEntry, R"({"action":"Succeed","action":"Fail"})",
-       "RunModule_AMO:1396[json parse error({'action':'Succeed','action':'Fail'})]"},
+      {&kAmoEntry, R"({"action":"Succeed","action":"Fail"})", "RunModule_AMO:1396[json parse error({'action':'Succeed','action':'Fail'})]"},
       {&kBtcEntry, R"({"action":"Succeed","args":{"l":[{"k":"1","\u006b":"2"}]}})",
        R"(RunModule_BTC:1832[json parse error({'action':'Succeed','args':{'l':[{'k':'1','\u006b':'2'}]}})])"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Reply r = Call(*c.entrySpec, c.request);
     EXPECT_EQ(r.rc, 1);
@@ -162,10 +158,10 @@ TEST(AddonEntry, UnknownActionsPerAddon) {
 
   const Reply btc = Call(kBtcEntry, R"({"action":"Foo"})", "btc");
   EXPECT_EQ(btc.rc, 1);
-  EXPECT_EQ(btc.text,
-            "{\n  \"coin\" : \"btc\",\n  \"error\" : \n  {\n    \"err_code\" : \"1000\",\n"
-            "    \"err_msg\" : \"" +
-                kVq + " Addon(RunModule_BTC:1875[not support action[Foo]])\"\n  }\n}");
+  // clang-format off
+  EXPECT_EQ(btc.text, "{\n  \"coin\" : \"btc\",\n  \"error\" : \n  {\n    \"err_code\" : \"1000\",\n"
+                      "    \"err_msg\" : \"" + kVq + " Addon(RunModule_BTC:1875[not support action[Foo]])\"\n  }\n}");
+  // clang-format on
 
   const struct {
     const EntrySpec* entrySpec;

@@ -258,11 +258,11 @@ TEST(AddonJsonReader, RandomTextsAsJsoncpp) {
     ASSERT_TRUE(ReadAlike(text)) << i;
   }
   // Token soup: short texts from the grammar's own pieces.
-  static const std::vector<std::string> kTokens = {"{",    "}",     "[",     "]",           ",",
-                                                   ":",    "\"a\"", "\"b\"", "\"\\u00e9\"", "\"\\ud800\\udc00\"",
-                                                   "1",    "-",     "+1",    "1.5e3",       "-0",
-                                                   "true", "null",  "fals",  "/**/",        "//\n",
-                                                   "/*",   " ",     "\n",    "x",           std::string(1, '\0')};
+  // clang-format off
+  static const std::vector<std::string> kTokens = {
+      "{", "}", "[", "]", ",", ":", "\"a\"", "\"b\"", "\"\\u00e9\"", "\"\\ud800\\udc00\"", "1", "-", "+1", "1.5e3", "-0",
+      "true", "null", "fals", "/**/", "//\n", "/*", " ", "\n", "x", std::string(1, '\0')};
+  // clang-format on
   for (int i = 0; i < 20000; ++i) {
     std::string text;
     const uint32_t n = 1 + rng.Below(10);

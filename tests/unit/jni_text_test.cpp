@@ -23,6 +23,7 @@ std::u16string ToUtf16(const std::string& s) {
   return std::u16string(out.begin(), out.end());
 }
 
+// clang-format off
 TEST(JniText, Utf16ToStandardUtf8) {
   const struct {
     std::u16string in;
@@ -37,10 +38,9 @@ TEST(JniText, Utf16ToStandardUtf8) {
       // A surrogate pair is one four-byte character, not two three-byte halves.
       {u"\U0001F600", "\xf0\x9f\x98\x80"},
       {u"\U00010000\U0010FFFF", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
-      {u"a\U0001F511b",
-       "a\xf0\x9f\x94\x91"
-       "b"},
+      {u"a\U0001F511b", "a\xf0\x9f\x94\x91" "b"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     bool ok = false;
     EXPECT_EQ(ToUtf8(c.in, &ok), c.out);
@@ -49,15 +49,12 @@ TEST(JniText, Utf16ToStandardUtf8) {
 }
 
 TEST(JniText, RefusesNulAndUnpairedSurrogates) {
+  // clang-format off
   const std::u16string refused[] = {
-      std::u16string(u"pass\0word", 9),
-      std::u16string(1, u'\0'),
-      u"\xd83d",
-      u"\xd83dx",
-      u"x\xde00",
-      u"\xde00\xd83d",
-      u"\xd83d\xd83d",
+      std::u16string(u"pass\0word", 9), std::u16string(1, u'\0'), u"\xd83d", u"\xd83dx", u"x\xde00",
+      u"\xde00\xd83d", u"\xd83d\xd83d",
   };
+  // clang-format on
   for (const std::u16string& s : refused) {
     bool ok = true;
     EXPECT_EQ(ToUtf8(s, &ok), "");
@@ -65,6 +62,7 @@ TEST(JniText, RefusesNulAndUnpairedSurrogates) {
   }
 }
 
+// clang-format off
 TEST(JniText, Utf8ToUtf16WithReplacement) {
   const struct {
     std::string in;
@@ -79,25 +77,20 @@ TEST(JniText, Utf8ToUtf16WithReplacement) {
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
       // Ill-formed input: one U+FFFD per maximal ill-formed part.
       {"\x80", u"\ufffd"},
-      {"a\xbf"
-       "b",
-       u"a\ufffdb"},
-      {"\xc0\x80", u"\ufffd\ufffd"},                                          // overlong NUL (modified UTF-8)
-      {"\xc1\xbf", u"\ufffd\ufffd"},                                          // overlong
-      {"\xe0\x80\x80", u"\ufffd\ufffd\ufffd"},                                // overlong three-byte form
+      {"a\xbf" "b", u"a\ufffdb"},
+      {"\xc0\x80", u"\ufffd\ufffd"},          // overlong NUL (modified UTF-8)
+      {"\xc1\xbf", u"\ufffd\ufffd"},          // overlong
+      {"\xe0\x80\x80", u"\ufffd\ufffd\ufffd"},  // overlong three-byte form
       {"\xed\xa0\xbd\xed\xb8\x80", u"\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd"},  // encoded surrogates (CESU-8)
-      {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},                      // above U+10FFFF
+      {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // above U+10FFFF
       {"\xf5\x80", u"\ufffd\ufffd"},
       {"\xff", u"\ufffd"},
-      {"\xf0\x9f\x98", u"\ufffd"},  // cut short at the end
-      {"\xf0\x9f\x98"
-       "a",
-       u"\ufffda"},  // cut short before an ASCII byte
-      {"\xe2\x82"
-       "\xe2\x82\xac",
-       u"\ufffd\u20ac"},
+      {"\xf0\x9f\x98", u"\ufffd"},            // cut short at the end
+      {"\xf0\x9f\x98" "a", u"\ufffda"},       // cut short before an ASCII byte
+      {"\xe2\x82" "\xe2\x82\xac", u"\ufffd\u20ac"},
       {"\xc3", u"\ufffd"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ToUtf16(c.in), c.out) << c.in;
 }
 

@@ -71,10 +71,9 @@ TEST(TolvarisRun, LinesShareOneProcess) {
   EXPECT_NE(o.out.find(R"("result":"success")"), std::string::npos);
   EXPECT_EQ(o.out.substr(first + 1, 50), R"j({"action":"Ping","addon":"echo","result":"success")j");
   // An add-on's multi-line reply still makes one line.
-  EXPECT_NE(o.out.find(R"("return":{  "a" : 1}})"
-                       "\n"),
-            std::string::npos)
-      << o.out;
+  // clang-format off
+  EXPECT_NE(o.out.find(R"("return":{  "a" : 1}})" "\n"), std::string::npos) << o.out;
+  // clang-format on
   EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 3);
 
   // A failing line makes the exit code nonzero; the later lines still run.
