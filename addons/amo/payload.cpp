@@ -94,14 +94,6 @@ bool AllZeroDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
 }
 
-// An amount as the chain reads one: decimal digits and nothing else. It
-// reads "" as 0 and "-5" as minus five, and refuses a blank, a sign, a
-// point, an exponent, "0x", a group separator or a digit of another script;
-// leading zeros change no value, so they stay as written.
-bool IsDecimalAmount(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // A transfer's "udc" names the token; without one the chain's own coin
 // moves. So only an absent one (null, "", or a zero) leaves it out, and
 // anything unreadable is refused instead of turning into a coin transfer.
@@ -230,7 +222,10 @@ int WriteMember(std::string& out, const Member& m, const Json::Value& payload, R
       return 0;
     case Form::Amount: {
       const std::string text = GetJsonStr(v, m.key);
-      if (!IsDecimalAmount(text)) {
+      // The chain reads "" as 0 and "-5" as minus five, and refuses a blank,
+      // a point, an exponent, "0x", a group separator or a digit of another
+      // script; leading zeros change no value, so they stay as written.
+      if (!IsDecimalDigits(text)) {
         why = {321, std::string("payload[") + m.key + "] is not a decimal amount(digits only) !!"};
         return 1;
       }

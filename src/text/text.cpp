@@ -76,6 +76,8 @@ bool IsCanonicalDecimal(std::string_view text) {
   return AllDecimalDigits(text);
 }
 
+bool IsDecimalDigits(std::string_view text) { return !text.empty() && AllDecimalDigits(text); }
+
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
   std::string out(text);
   if (out.empty() || search.empty()) return out;

@@ -77,6 +77,8 @@ bool HasHexPrefix(std::string_view text);
 // followed by digits. A chain that decodes a number and writes it back
 // writes this form.
 bool IsCanonicalDecimal(std::string_view text);
+// One or more decimal digits and nothing else; leading zeros allowed.
+bool IsDecimalDigits(std::string_view text);
 
 // The argument `name` checked for a NUL character ("<name> holds a NUL
 // character"); returns the text.

@@ -78,6 +78,24 @@ TEST(Text, StrToUInt64) {
 }
 
 // The reading rule for request arguments: every refusal names the argument.
+// The two readings of a decimal text: digits only, and digits written the
+// one way a chain writes a number back.
+TEST(Text, DecimalTexts) {
+  const struct {
+    const char* text;
+    bool digits, canonical;
+  } cases[] = {
+      {"0", true, true},       {"5", true, true},          {"1000", true, true},  {"007", true, false},
+      {"00", true, false},     {"", false, false},         {"-5", false, false},  {" 5", false, false},
+      {"5 ", false, false},    {"1e3", false, false},      {"5.0", false, false}, {"0x10", false, false},
+      {"1,000", false, false}, {"\xd9\xa5", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsDecimalDigits(c.text), c.digits) << "'" << c.text << "'";
+    EXPECT_EQ(IsCanonicalDecimal(c.text), c.canonical) << "'" << c.text << "'";
+  }
+}
+
 TEST(Text, ArgumentReadingRule) {
   using namespace std::string_literals;
   EXPECT_EQ(ArgHexToBytes("data", "0x0aFf"), (std::vector<unsigned char>{0x0a, 0xff}));
