@@ -11,6 +11,11 @@
 
 namespace {
 
+// a < b for canonical decimals: as numbers, by length, then digit by digit.
+bool DecimalBelow(std::string_view a, std::string_view b) {
+  return a.size() < b.size() || (a.size() == b.size() && a < b);
+}
+
 constexpr char kUnknown[] = "ToDo Add Detail Error Message!!";
 constexpr char kWalletMessage[] = "wallet[pri,seq,accum] is not support !!";
 constexpr char kDescriptionMessage[] =
@@ -64,13 +69,11 @@ std::string MinSelfDelegationProblem(const Json::Value& value) {
 }
 
 // A new validator's own stake must reach its minimum self-delegation, or the
-// staking module refuses the message. Both are canonical decimals here, so
-// they compare by length, then digit by digit.
+// staking module refuses the message. Both are canonical decimals here.
 std::string SelfDelegationBelowMinimum(const Json::Value& value) {
   const std::string stake = GetJsonStr(value["value"]["amount"], "amount");
   const std::string minimum = GetJsonStr(value["min_self_delegation"], "min_self_delegation");
-  const bool below = stake.size() < minimum.size() || (stake.size() == minimum.size() && stake < minimum);
-  return below ? "value.value.amount is below value.min_self_delegation !!" : "";
+  return DecimalBelow(stake, minimum) ? "value.value.amount is below value.min_self_delegation !!" : "";
 }
 
 // Records `why` under the builder's name and line when it is not empty.
@@ -105,8 +108,7 @@ constexpr std::string_view kMax256 = "115792089237316195423570985008687907853269
 std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit) {
   if (!IsCanonicalDecimal(text)) return std::string(name) + " is not a canonical unsigned decimal !!";
   const std::string_view max = limit == AtomNumber::k64Bits ? kMax64 : kMax256;
-  // Canonical texts compare as numbers by length, then digit by digit.
-  if (text.size() > max.size() || (text.size() == max.size() && text > max))
+  if (DecimalBelow(max, text))
     return std::string(name) +
            (limit == AtomNumber::k64Bits ? " does not fit 64 bits !!" : " does not fit 256 bits !!");
   return "";
