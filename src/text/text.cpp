@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -77,6 +78,13 @@ bool IsCanonicalDecimal(std::string_view text) {
 }
 
 bool IsDecimalDigits(std::string_view text) { return !text.empty() && AllDecimalDigits(text); }
+
+int CompareDecimalDigits(std::string_view a, std::string_view b) {
+  a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+  b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b);
+}
 
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
   std::string out(text);

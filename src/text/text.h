@@ -79,6 +79,10 @@ bool HasHexPrefix(std::string_view text);
 bool IsCanonicalDecimal(std::string_view text);
 // One or more decimal digits and nothing else; leading zeros allowed.
 bool IsDecimalDigits(std::string_view text);
+// Two texts of decimal digits (IsDecimalDigits) compared as numbers, of any
+// length, leading zeros ignored: below 0 when a < b, 0 when equal, above 0
+// when a > b.
+int CompareDecimalDigits(std::string_view a, std::string_view b);
 
 // The argument `name` checked for a NUL character ("<name> holds a NUL
 // character"); returns the text.

@@ -96,6 +96,54 @@ TEST(Text, DecimalTexts) {
   }
 }
 
+// Decimal digits compared as numbers: by value, whatever the leading zeros
+// and however long; against 128-bit integers on random texts.
+TEST(Text, CompareDecimalDigits) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"0", "0", 0},
+      {"000", "0", 0},
+      {"0100", "100", 0},
+      {"9", "10", -1},
+      {"10", "9", 1},
+      {"099", "10", 1},
+      {"12", "21", -1},
+      {"21", "12", 1},
+      {"00012", "12", 0},
+      {"115792089237316195423570985008687907853269984665640564039457584007913129639936",
+       "115792089237316195423570985008687907853269984665640564039457584007913129639935", 1},
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sign(CompareDecimalDigits(c.a, c.b)), c.sign) << c.a << " " << c.b;
+    EXPECT_EQ(sign(CompareDecimalDigits(c.b, c.a)), -c.sign) << c.b << " " << c.a;
+  }
+  tvt::TestRng rng(9050);
+  auto text = [](unsigned __int128 v) {
+    std::string s;
+    do {
+      s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+      v /= 10;
+    } while (v != 0);
+    return s;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    // Values close to each other half of the time, so equal lengths and
+    // long shared prefixes come up.
+    const tvt::Bytes bytes = rng.RandBytes(16);
+    unsigned __int128 a = 0;
+    for (const unsigned char byte : bytes) a = (a << 8) | byte;
+    a >>= rng.Below(128);
+    unsigned __int128 b = rng.Below(2) == 0 ? a + rng.Below(3) - 1 : a >> rng.Below(8);
+    const std::string at = std::string(rng.Below(3), '0') + text(a);
+    const std::string bt = std::string(rng.Below(3), '0') + text(b);
+    EXPECT_EQ(sign(CompareDecimalDigits(at, bt)), (a > b) - (a < b)) << at << " " << bt;
+  }
+}
+
 TEST(Text, ArgumentReadingRule) {
   using namespace std::string_literals;
   EXPECT_EQ(ArgHexToBytes("data", "0x0aFf"), (std::vector<unsigned char>{0x0a, 0xff}));
