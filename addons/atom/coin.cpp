@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "atom/message.h"
+#include "atom/number.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool IsAtomDenomination(std::string_view denom) {
 }
 
 std::string AtomCoinProblem(const std::string& name, std::string_view amount, std::string_view denom) {
-  std::string why = AtomNumberProblem(name + ".amount", amount, AtomNumber::k256Bits);
+  std::string why = AtomNumberProblem(name + ".amount", amount, AtomNumber::k255Bits);
   if (!why.empty()) return why;
   if (amount == "0") return name + ".amount is not positive !!";
   if (!IsAtomDenomination(denom)) return name + ".denom is not a denomination !!";
@@ -65,7 +65,7 @@ std::string AtomMultiSendBalanceProblem(const AtomCoinTotals& inputs, const Atom
   for (const auto& [side, totals] : sides) {
     for (const auto& [denom, total] : totals->ByDenomination()) {
       std::string why =
-          AtomNumberProblem("sum of " + std::string(side) + " coins(" + denom + ")", total, AtomNumber::k256Bits);
+          AtomNumberProblem("sum of " + std::string(side) + " coins(" + denom + ")", total, AtomNumber::k255Bits);
       if (!why.empty()) return why;
     }
   }

@@ -18,14 +18,14 @@ bool IsAtomDenomination(std::string_view denom);
 
 // Why the message coin `name` ({"amount", "denom"}) cannot be signed, or
 // empty when it can. The chain moves positive amounts only: the amount must
-// be a canonical decimal of at most 256 bits (AtomNumberProblem, named
+// be a canonical decimal of at most 255 bits (AtomNumberProblem, named
 // "<name>.amount") other than 0 ("<name>.amount is not positive !!"), and
 // the denomination IsAtomDenomination ("<name>.denom is not a denomination
 // !!"). The amount is looked at first.
 std::string AtomCoinProblem(const std::string& name, std::string_view amount, std::string_view denom);
 
 // Amounts summed per denomination, as canonical decimals of any length: a
-// sum beyond 2^256 - 1 is kept exactly, for the caller to refuse.
+// sum beyond 2^255 - 1 is kept exactly, for the caller to refuse.
 class AtomCoinTotals {
  public:
   // Adds `amount`, a canonical decimal, to the total of `denom`.
@@ -39,11 +39,12 @@ class AtomCoinTotals {
 
 // Why a multi-send whose input coins total `inputs` and output coins
 // `outputs` cannot be signed, or empty when it can. The bank adds up each
-// side as 256-bit integers, inputs first, and refuses a sum it cannot hold
-// ("sum of value.inputs coins(<denom>) does not fit 256 bits !!", the same
-// for value.outputs), then any denomination whose two totals differ, one
-// side without it included ("value.outputs coins do not sum to value.inputs
-// coins(<denom>) !!", the first such denomination in byte order).
+// side as 255-bit integers, inputs first, and refuses a sum it cannot hold
+// ("sum of value.inputs coins(<denom>) does not fit 255 bits !!", 256 bits
+// from 2^256 as AtomNumberProblem words it, the same for value.outputs),
+// then any denomination whose two totals differ, one side without it
+// included ("value.outputs coins do not sum to value.inputs coins(<denom>)
+// !!", the first such denomination in byte order).
 std::string AtomMultiSendBalanceProblem(const AtomCoinTotals& inputs, const AtomCoinTotals& outputs);
 
 #endif

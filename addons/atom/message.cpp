@@ -5,16 +5,12 @@
 
 #include "atom/address.h"
 #include "atom/coin.h"
+#include "atom/number.h"
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "text/text.h"
 
 namespace {
-
-// a < b for canonical decimals: as numbers, by length, then digit by digit.
-bool DecimalBelow(std::string_view a, std::string_view b) {
-  return a.size() < b.size() || (a.size() == b.size() && a < b);
-}
 
 constexpr char kUnknown[] = "ToDo Add Detail Error Message!!";
 constexpr char kWalletMessage[] = "wallet[pri,seq,accum] is not support !!";
@@ -63,7 +59,7 @@ AminoValue Message(const char* type, AminoValue value) {
 // nothing).
 std::string MinSelfDelegationProblem(const Json::Value& value) {
   const std::string text = GetJsonStr(value["min_self_delegation"], "min_self_delegation");
-  std::string why = AtomNumberProblem("value.min_self_delegation", text, AtomNumber::k256Bits);
+  std::string why = AtomNumberProblem("value.min_self_delegation", text, AtomNumber::k255Bits);
   if (why.empty() && text == "0") why = "value.min_self_delegation is not positive !!";
   return why;
 }
@@ -73,7 +69,69 @@ std::string MinSelfDelegationProblem(const Json::Value& value) {
 std::string SelfDelegationBelowMinimum(const Json::Value& value) {
   const std::string stake = GetJsonStr(value["value"]["amount"], "amount");
   const std::string minimum = GetJsonStr(value["min_self_delegation"], "min_self_delegation");
-  return DecimalBelow(stake, minimum) ? "value.value.amount is below value.min_self_delegation !!" : "";
+  return CompareDecimalDigits(stake, minimum) < 0 ? "value.value.amount is below value.min_self_delegation !!" : "";
+}
+
+// The rates of a new validator's commission: each written as the chain
+// writes a rate back, then in the order the staking module wants (the
+// maximum at most 1, the rate and the largest daily change at most the
+// maximum), checked in the module's order. `line` is the form's entry,
+// line + 2 the order's.
+struct Problem {
+  uint32_t line;
+  std::string why;
+};
+
+Problem CommissionProblem(const Json::Value& commission, uint32_t line) {
+  const std::string rate = GetJsonStr(commission["rate"], "rate");
+  const std::string maxRate = GetJsonStr(commission["max_rate"], "max_rate");
+  const std::string maxChange = GetJsonStr(commission["max_change_rate"], "max_change_rate");
+  const std::pair<const char*, const std::string*> rates[] = {{"value.commission.rate", &rate},
+                                                              {"value.commission.max_rate", &maxRate},
+                                                              {"value.commission.max_change_rate", &maxChange}};
+  for (const auto& [name, text] : rates) {
+    std::string why = AtomRateProblem(name, *text);
+    if (!why.empty()) return {line, why};
+  }
+  if (CompareAtomRates(maxRate, kAtomRateOne) > 0) return {line + 2, "value.commission.max_rate is above 1 !!"};
+  if (CompareAtomRates(rate, maxRate) > 0)
+    return {line + 2, "value.commission.rate is above value.commission.max_rate !!"};
+  if (CompareAtomRates(maxChange, maxRate) > 0)
+    return {line + 2, "value.commission.max_change_rate is above value.commission.max_rate !!"};
+  return {line, ""};
+}
+
+// An edited validator's new rate: a rate as the chain writes it (`line`),
+// at most 1 (line + 2).
+Problem CommissionRateProblem(const Json::Value& value, uint32_t line) {
+  const std::string rate = GetJsonStr(value["commission_rate"], "commission_rate");
+  std::string why = AtomRateProblem("value.commission_rate", rate);
+  if (!why.empty()) return {line, why};
+  if (CompareAtomRates(rate, kAtomRateOne) > 0) return {line + 2, "value.commission_rate is above 1 !!"};
+  return {line, ""};
+}
+
+// The most bytes the staking module keeps of each description member, in
+// the order it checks them.
+const struct {
+  const char* key;
+  size_t most;
+} kDescriptionLimits[] = {
+    {"moniker", 70}, {"identity", 3000}, {"website", 140}, {"security_contact", 140}, {"details", 280},
+};
+
+// A validator's description: not all five members empty, none longer than
+// the module keeps (counted in UTF-8 bytes, as the chain counts).
+std::string DescriptionProblem(const Json::Value& d) {
+  bool empty = true;
+  for (const auto& limit : kDescriptionLimits) {
+    const std::string text = GetJsonStr(d[limit.key], limit.key);
+    if (text.size() > limit.most)
+      return std::string("value.description.") + limit.key + " is longer than " + std::to_string(limit.most) +
+             " bytes !!";
+    empty = empty && text.empty();
+  }
+  return empty ? "value.description is empty !!" : "";
 }
 
 // Records `why` under the builder's name and line when it is not empty.
@@ -82,6 +140,7 @@ bool Refused(const char* function, uint32_t line, const std::string& why) {
   AddErrTrail(function, line, 1000, why);
   return true;
 }
+bool Refused(const char* function, const Problem& p) { return Refused(function, p.line, p.why); }
 
 // A coin object {"amount", "denom"} of a message, named `name`
 // (AtomCoinProblem).
@@ -99,20 +158,7 @@ std::string DestinationProblem(const Json::Value& value, const char* key, const 
   return AtomDestinationProblem(std::string("value.") + key, GetJsonStr(value[key], key), prefix);
 }
 
-// 2^64 - 1 and 2^256 - 1, the largest numbers of each size.
-constexpr std::string_view kMax64 = "18446744073709551615";
-constexpr std::string_view kMax256 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
-
 }  // namespace
-
-std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit) {
-  if (!IsCanonicalDecimal(text)) return std::string(name) + " is not a canonical unsigned decimal !!";
-  const std::string_view max = limit == AtomNumber::k64Bits ? kMax64 : kMax256;
-  if (DecimalBelow(max, text))
-    return std::string(name) +
-           (limit == AtomNumber::k64Bits ? " does not fit 64 bits !!" : " does not fit 256 bits !!");
-  return "";
-}
 
 std::string AtomAccountKey(const std::string& address) {
   const size_t sep = address.rfind('1');
@@ -162,7 +208,9 @@ int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string&
   if (!HasStrings(value["value"], {"amount", "denom"}))
     return Refuse(kName, 585, "value{amount,denom} is not support !!");
   if (Refused(kName, 587, CoinProblem("value.value", value["value"])) ||
-      Refused(kName, 589, MinSelfDelegationProblem(value)) || Refused(kName, 591, SelfDelegationBelowMinimum(value)))
+      Refused(kName, 589, MinSelfDelegationProblem(value)) || Refused(kName, 591, SelfDelegationBelowMinimum(value)) ||
+      Refused(kName, CommissionProblem(commission, 572)) ||
+      Refused(kName, 580, DescriptionProblem(value["description"])))
     return 1;
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(kName, 594, "GetSignerAddr(wallet) Error !! ");
   std::string valoper;
@@ -197,7 +245,9 @@ int MakeMsgEditValidator(const Json::Value& msg, AminoValue& out, std::string& s
       !value["min_self_delegation"].isString())
     return Refuse(kName, 652, "value[commission_rate,description{},min_self_delegation] is not support !!");
   if (!IsDescription(value["description"])) return Refuse(kName, 660, kDescriptionMessage);
-  if (Refused(kName, 662, MinSelfDelegationProblem(value))) return 1;
+  if (Refused(kName, 662, MinSelfDelegationProblem(value)) || Refused(kName, CommissionRateProblem(value, 654)) ||
+      Refused(kName, 664, DescriptionProblem(value["description"])))
+    return 1;
   if (GetSignerAddr(wallet, "cosmosvaloper1", signer) != 0) return Refuse(kName, 667, "GetSignerAddr Error !!");
   // "Description" with a capital D is the key this chain generation reads.
   out = Message("cosmos-sdk/MsgEditValidator", AminoValue::Object()
@@ -216,7 +266,7 @@ struct StakeMessage {
   const char* name;
   const char* type;
   // amountLine + 2 and + 4: the amount and a validator address that cannot
-  // be signed as written.
+  // be signed as written; + 6: a redelegation to the validator it leaves.
   uint32_t walletLine, valueLine, amountLine, addressLine;
   const char* valueMessage;
   const char* validators[2];  // the second may be null
@@ -274,6 +324,13 @@ int MakeStakeMessage(const StakeMessage& m, const Json::Value& msg, AminoValue& 
   for (const char* k : m.validators) {
     if (k != nullptr && Refused(m.name, m.amountLine + 4, DestinationProblem(value, k, "cosmosvaloper1"))) return 1;
   }
+  // The staking module refuses to redelegate from a validator to itself.
+  // Both are lower-case addresses of clean padding here, one text per
+  // validator, so the texts tell.
+  if (m.validators[1] != nullptr &&
+      GetJsonStr(value[m.validators[0]], m.validators[0]) == GetJsonStr(value[m.validators[1]], m.validators[1]))
+    return Refuse(m.name, m.amountLine + 6,
+                  std::string("value.") + m.validators[1] + " is value." + m.validators[0] + ", the same validator !!");
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(m.name, m.addressLine, "GetSignerAddr Error !!");
   AminoValue body = AminoValue::Object();
   if (m.writesAmount) body.Add("amount", Coin(value["amount"]));

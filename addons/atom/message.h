@@ -32,23 +32,13 @@ std::string AtomAccountKey(const std::string& address);
 // Adds a signer unless its account is there already.
 void AddAtomSigner(AtomSigners& signers, const std::string& address, size_t message, size_t input, bool isInput);
 
-// The largest numbers a chain decodes from a sign document: account
-// numbers, sequences and gas are 64-bit, amounts 256-bit integers.
-enum class AtomNumber { k64Bits, k256Bits };
-
-// Why the number text of the request member `name` cannot be signed as
-// written, or empty when it can. The chain decodes the numbers of a
-// transaction and rebuilds the sign document from them in canonical form
-// (digits only, no leading zero but "0" itself), so a signature over any
-// other text (" 5", "0100", "+1", "1.0") can never verify; nor over a number
-// the chain cannot decode. The message reads "<name> is not a canonical
-// unsigned decimal !!" or "<name> does not fit 64 bits !!" (256 bits).
-std::string AtomNumberProblem(std::string_view name, std::string_view text, AtomNumber limit);
-
 // Single-signer builders: the message object and its signer's address.
 // Every coin a message moves must be one the chain accepts
 // (AtomCoinProblem); the reward withdrawal's amount is not written, and not
-// read.
+// read. What the staking module refuses whatever the chain's state is
+// refused here too: commission rates not written as the chain writes them
+// (AtomRateProblem) or out of order, an empty description or one member
+// longer than the module keeps, a redelegation to the validator it leaves.
 int MakeMsgSend(const Json::Value& msg, AminoValue& out, std::string& signer);
 int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string& signer);
 int MakeMsgEditValidator(const Json::Value& msg, AminoValue& out, std::string& signer);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "atom/number.h"
 #include "common/base64_text.h"
 #include "common/error_chain.h"
 #include "common/hashing.h"
@@ -128,11 +129,11 @@ int GenTx2_ATOM(Json::Value& args) {
   const std::string gas = GetJsonStr(feeInfo["gas"], "gas");
   // What goes into the sign documents (an amount without a denomination
   // does not) must be signed as the chain writes it back.
-  std::string why = AtomNumberProblem("fee.gas", gas, AtomNumber::k64Bits);
+  std::string why = AtomNumberProblem("fee.gas", gas, AtomNumber::kGas);
   if (!why.empty()) return Refuse(kName, 1204, why);
   AminoValue feeCoins = AminoValue::Array();
   if (!feeAmount.empty() && !feeDenom.empty()) {
-    why = AtomNumberProblem("fee.amount", feeAmount, AtomNumber::k256Bits);
+    why = AtomNumberProblem("fee.amount", feeAmount, AtomNumber::k255Bits);
     if (!why.empty()) return Refuse(kName, 1206, why);
     feeCoins.Push(
         AminoValue::Object().Add("amount", AminoValue::Text(feeAmount)).Add("denom", AminoValue::Text(feeDenom)));

@@ -3,7 +3,8 @@
 // every "tx" it writes reads back as such JSON once its apostrophes are
 // turned into double quotes, with every destination in it an address of its
 // prefix that the chain decodes back to the same text, every coin one the
-// chain accepts, and every multi-send's outputs adding up to its inputs.
+// chain accepts, every multi-send's outputs adding up to its inputs, and
+// every commission rate written with the 18 places the chain writes back.
 #include <json/json.h>
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "atom/address.h"
 #include "atom/coin.h"
+#include "atom/number.h"
 #include "command/json_check.h"
 #include "text/text.h"
 
@@ -101,6 +104,22 @@ bool CoinsHold(const Json::Value& msg) {
   return AtomMultiSendBalanceProblem(sides[0], sides[1]).empty();
 }
 
+// The commission rates of a signed validator message: each as the chain
+// writes a rate back.
+bool RatesHold(const Json::Value& msg) {
+  const Json::Value& value = msg["value"];
+  if (!value.isObject()) return true;
+  std::vector<const Json::Value*> rates;
+  if (value["commission"].isObject()) {
+    for (const char* k : {"rate", "max_rate", "max_change_rate"}) rates.push_back(&value["commission"][k]);
+  }
+  if (value.isMember("commission_rate")) rates.push_back(&value["commission_rate"]);
+  for (const Json::Value* rate : rates) {
+    if (!rate->isString() || !AtomRateProblem("rate", rate->asString()).empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!msg.isObject() || !DestinationsHold(msg["value"]))
         Fail("a destination of the signed tx is no valid address", request, out);
       if (!CoinsHold(msg)) Fail("a coin of the signed tx is one the chain refuses", request, out);
+      if (!RatesHold(msg))
+        Fail("a commission rate of the signed tx is not written as the chain writes it", request, out);
     }
   }
   FreeMem_ATOM(out);

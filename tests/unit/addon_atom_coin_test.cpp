@@ -15,7 +15,12 @@
 
 namespace {
 
+// 2^255 - 1, the largest amount the chain decodes, 2^255, 2^256 - 1 and
+// 2^256.
+const std::string kMax255 = "57896044618658097711785492504343953926634992332820282019728792003956564819967";
+const std::string k2To255 = "57896044618658097711785492504343953926634992332820282019728792003956564819968";
 const std::string kMax256 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+const std::string k2To256 = "115792089237316195423570985008687907853269984665640564039457584007913129639936";
 
 // The chain's rule as it writes it, read by the standard library's regex
 // engine, on texts built from pieces at and around its edges: the allowed
@@ -55,7 +60,10 @@ TEST(AtomCoin, CoinProblemsNameTheMember) {
     std::string why;
   } cases[] = {
       {"1", "uatom", ""},
-      {kMax256.c_str(), "ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2", ""},
+      {kMax255.c_str(), "ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2", ""},
+      {k2To255.c_str(), "uatom", "value.amount.amount does not fit 255 bits !!"},
+      {kMax256.c_str(), "uatom", "value.amount.amount does not fit 255 bits !!"},
+      {k2To256.c_str(), "uatom", "value.amount.amount does not fit 256 bits !!"},
       {"0", "uatom", "value.amount.amount is not positive !!"},
       {"00", "uatom", "value.amount.amount is not a canonical unsigned decimal !!"},
       {"1", "ua", "value.amount.denom is not a denomination !!"},
@@ -70,7 +78,7 @@ TEST(AtomCoin, CoinProblemsNameTheMember) {
 // Per line {"inputs": [[amount, denom]...], "outputs": [...]}: the input
 // totals and the balance refusal (empty when none), from BigInt.
 constexpr char kBalanceOracle[] = R"js(
-const max = (1n << 256n) - 1n;
+const max = (1n << 255n) - 1n, max256 = (1n << 256n) - 1n;
 const lines = require("fs").readFileSync(0, "utf8").split("\n").filter((l) => l.length > 0);
 const totals = (coins) => {
   const t = new Map();
@@ -84,7 +92,8 @@ for (const line of lines) {
   let why = "";
   for (const [side, t] of [["value.inputs", ins], ["value.outputs", outs]]) {
     for (const d of sorted(t.keys())) {
-      if (why === "" && t.get(d) > max) why = `sum of ${side} coins(${d}) does not fit 256 bits !!`;
+      if (why === "" && t.get(d) > max)
+        why = `sum of ${side} coins(${d}) does not fit ${t.get(d) > max256 ? 256 : 255} bits !!`;
     }
   }
   if (why === "") {
@@ -100,10 +109,10 @@ for (const line of lines) {
 )js";
 
 // A canonical decimal of 1 to 78 digits, at most 2^256 - 1, often a run of
-// nines or the largest amount, so sums carry far.
+// nines or the largest amount of 255 or 256 bits, so sums carry far.
 std::string RandomAmount(tvt::TestRng& rng) {
   switch (rng.Below(5)) {
-    case 0: return kMax256;
+    case 0: return rng.Below(2) == 0 ? kMax255 : kMax256;
     case 1: return std::string(1 + rng.Below(77), '9');
     case 2: return std::to_string(1 + rng.Below(1000));
     default: {

@@ -44,11 +44,12 @@ std::string Message(const std::string& type) {
            R"(}],"outputs":[{"address":")" + kOut + R"(","coins":[{"amount":"5","denom":"uatom"}]}]}})";
   if (type == "msgcreatevalidator")
     return R"({"type":"msgcreatevalidator","wallet":)" + Wallet(kPri1, R"(,"valconspub":")" + kConsKey + "\"") +
-           R"(,"value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},"description":)" + desc +
-           R"(,"min_self_delegation":"1","value":{"amount":"100","denom":"uatom"}}})";
+           R"(,"value":{"commission":{"max_change_rate":"0.010000000000000000","max_rate":"0.200000000000000000","rate":"0.100000000000000000"},"description":)" +
+           desc + R"(,"min_self_delegation":"1","value":{"amount":"100","denom":"uatom"}}})";
   if (type == "msgeditvalidator")
-    return R"({"type":"msgeditvalidator","wallet":)" + w + R"(,"value":{"commission_rate":"0.1","description":)" +
-           desc + R"(,"min_self_delegation":"2"}})";
+    return R"({"type":"msgeditvalidator","wallet":)" + w +
+           R"(,"value":{"commission_rate":"0.100000000000000000","description":)" + desc +
+           R"(,"min_self_delegation":"2"}})";
   if (type == "msgbeginredelegate")
     return R"({"type":"msgbeginredelegate","wallet":)" + w +
            R"(,"value":{"amount":{"amount":"3","denom":"uatom"},"validator_dst_address":")" + kValDst +
@@ -92,11 +93,11 @@ TEST(AtomMessage, TextsOfEveryType) {
                            R"(","coins":[{"amount":"5","denom":"uatom"}]}],"outputs":[{"address":")" + kOut +
                            R"(","coins":[{"amount":"5","denom":"uatom"}]}]}})"},
       {"msgcreatevalidator",
-       R"({"type":"cosmos-sdk/MsgCreateValidator","value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},"delegator_address":")" +
+       R"({"type":"cosmos-sdk/MsgCreateValidator","value":{"commission":{"max_change_rate":"0.010000000000000000","max_rate":"0.200000000000000000","rate":"0.100000000000000000"},"delegator_address":")" +
            kAcc1 + R"(","description":)" + desc + R"(,"min_self_delegation":"1","pubkey":")" + conspub +
            R"(","validator_address":")" + kVal1 + R"(","value":{"amount":"100","denom":"uatom"}}})"},
       {"msgeditvalidator", R"({"type":"cosmos-sdk/MsgEditValidator","value":{"address":")" + kVal1 +
-                               R"(","commission_rate":"0.1","Description":)" + desc +
+                               R"(","commission_rate":"0.100000000000000000","Description":)" + desc +
                                R"(,"min_self_delegation":"2"}})"},
       {"msgdelegate",
        R"({"type":"cosmos-sdk/MsgDelegate","value":{"amount":{"amount":"3","denom":"uatom"},"delegator_address":")" +

@@ -168,10 +168,17 @@ TEST_F(AtomThroughRunModule, AddressesAndKeyEncodingsMatchOracle) {
 // The oracle's view of a "GenTx" request: per input line a JSON object
 // {"txinfo": ..., "keys": {<pri hex>: {"algo", "pub"}}}; per output line
 // {"msgs", "fee", "memo", "signers": [{"pri", "signbytes"}]} with the
-// signers in order of first appearance, one per account.
+// signers in order of first appearance, one per account. Commission rates
+// are decoded (@cosmjs/math's Decimal, 18 places) and written back as the
+// chain writes a rate: the integer part, a point and 18 places.
 constexpr char kTxOracle[] = R"js(
 const amino = require("@cosmjs/amino");
 const { fromBech32, toHex } = require("@cosmjs/encoding");
+const { Decimal } = require("@cosmjs/math");
+const rate = (text) => {
+  const atomics = Decimal.fromUserInput(text, 18).atomics.padStart(19, "0");
+  return atomics.slice(0, -18) + "." + atomics.slice(-18);
+};
 const lines = require("fs").readFileSync(0, "utf8").split("\n").filter((l) => l.length > 0);
 for (const line of lines) {
   const { txinfo, keys } = JSON.parse(line);
@@ -211,13 +218,14 @@ for (const line of lines) {
         const del = addr(w, "cosmos"); sign(w, del);
         const cons = amino.encodeBech32Pubkey(amino.encodeEd25519Pubkey(Uint8Array.from(Buffer.from(w.valconspub.slice(2), "hex"))), "cosmosvalconspub");
         return { type: "cosmos-sdk/MsgCreateValidator", value: {
-          commission: { max_change_rate: v.commission.max_change_rate, max_rate: v.commission.max_rate, rate: v.commission.rate },
+          commission: { max_change_rate: rate(v.commission.max_change_rate), max_rate: rate(v.commission.max_rate),
+                        rate: rate(v.commission.rate) },
           delegator_address: del, description: desc(v.description), min_self_delegation: v.min_self_delegation,
           pubkey: cons, validator_address: addr(w, "cosmosvaloper"), value: coin(v.value) } };
       }
       case "msgeditvalidator": {
         const val = addr(w, "cosmosvaloper"); sign(w, val);
-        return { type: "cosmos-sdk/MsgEditValidator", value: { address: val, commission_rate: v.commission_rate,
+        return { type: "cosmos-sdk/MsgEditValidator", value: { address: val, commission_rate: rate(v.commission_rate),
           Description: desc(v.description), min_self_delegation: v.min_self_delegation } };
       }
       case "msgdelegate": case "msgundelegate": {
@@ -319,10 +327,32 @@ Json::Value WalletOf(tvt::TestRng& rng, const Key& k) {
   return w;
 }
 
+// A description the staking module keeps: random texts, well within each
+// member's length, and a moniker that is never empty.
 Json::Value Description(tvt::TestRng& rng) {
   Json::Value d;
-  for (const char* k : {"details", "identity", "moniker", "security_contact", "website"}) d[k] = RandomText(rng);
+  for (const char* k : {"details", "identity", "security_contact", "website"}) d[k] = RandomText(rng);
+  std::string moniker;
+  do {
+    moniker = "v" + RandomText(rng);
+  } while (moniker.size() > 70);
+  d["moniker"] = moniker;
   return d;
+}
+
+// A commission rate of 18 places from 0 to `most` (in units of 10^-18),
+// written as the chain writes it; the ends come up often.
+std::string Rate(tvt::TestRng& rng, uint64_t most) {
+  constexpr uint64_t kOne = 1000000000000000000ull;
+  const uint32_t pick = rng.Below(8);
+  const uint64_t atomics = pick == 0 ? 0 : pick == 1 ? most : rng.Next() % (most + 1);
+  const std::string places = std::to_string(kOne + atomics % kOne).substr(1);
+  return std::to_string(atomics / kOne) + "." + places;
+}
+
+uint64_t RateAtomics(const std::string& rate) {
+  return std::stoull(rate.substr(0, rate.size() - 19)) * 1000000000000000000ull +
+         std::stoull(rate.substr(rate.size() - 18));
 }
 
 // Destinations: accounts ("cosmos") and validator operators
@@ -402,22 +432,28 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys, const
     v["to_address"] = to.Account(rng);
   } else if (type == "msgcreatevalidator") {
     m["wallet"]["valconspub"] = "0x" + tvt::Hex(MakeKey(rng, true).pub);
-    v["commission"]["max_change_rate"] = RandomText(rng);
-    v["commission"]["max_rate"] = "0.2";
-    v["commission"]["rate"] = RandomText(rng);
+    // The staking module's order: the rate and its largest daily change at
+    // most the maximum, the maximum at most 1.
+    const std::string maxRate = Rate(rng, 1000000000000000000ull);
+    v["commission"]["max_change_rate"] = Rate(rng, RateAtomics(maxRate));
+    v["commission"]["max_rate"] = maxRate;
+    v["commission"]["rate"] = Rate(rng, RateAtomics(maxRate));
     v["description"] = Description(rng);
     v["value"] = Coin(rng);
     // At least 1, and at most the validator's own stake.
     v["min_self_delegation"] = std::to_string(1 + rng.Below(std::stoul(v["value"]["amount"].asString())));
   } else if (type == "msgeditvalidator") {
-    v["commission_rate"] = RandomText(rng);
+    v["commission_rate"] = Rate(rng, 1000000000000000000ull);
     v["description"] = Description(rng);
     v["min_self_delegation"] = "1";
   } else {
     v["amount"] = Coin(rng);
     if (type == "msgbeginredelegate") {
+      // From one validator to another: never to the one it leaves.
       v["validator_dst_address"] = to.Validator(rng);
-      v["validator_src_address"] = to.Validator(rng);
+      do {
+        v["validator_src_address"] = to.Validator(rng);
+      } while (v["validator_src_address"] == v["validator_dst_address"]);
     } else {
       v["validator_address"] = to.Validator(rng);
     }
@@ -425,11 +461,80 @@ Json::Value RandomMessage(tvt::TestRng& rng, const std::vector<Key>& keys, const
   return m;
 }
 
+// The oracle's line for each transaction and the keys of its wallets.
+std::vector<Json::Value> OracleLines(const std::vector<std::pair<Json::Value, std::vector<Key>>>& txs) {
+  std::ostringstream in;
+  for (const auto& [txinfo, keys] : txs) {
+    Json::Value line;
+    line["txinfo"] = txinfo;
+    for (const Key& k : keys) {
+      line["keys"][tvt::Hex(k.pri)]["algo"] = k.ed ? "ed" : "secp";
+      line["keys"][tvt::Hex(k.pri)]["pub"] = tvt::Hex(k.pub);
+    }
+    in << Compact(line) << "\n";
+  }
+  std::istringstream lines(tvt::RunNode(kTxOracle, in.str()));
+  std::vector<Json::Value> out;
+  for (std::string line; std::getline(lines, line);) out.push_back(tvt::ParseJson(line));
+  EXPECT_EQ(out.size(), txs.size());
+  return out;
+}
+
+// The transaction of a "GenTx" reply against the oracle's: the same
+// messages, fee and memo, and each signature the deterministic one of its
+// signer over the sign bytes the oracle rebuilt, which verifies. Returns
+// the number of Ed25519 signers.
+int ExpectSignedAsTheOracle(const Reply& r, const Json::Value& expected) {
+  EXPECT_EQ(r.rc, 0) << r.text;
+  const std::string text = r.envelope["return"]["tx"].asString();
+  EXPECT_EQ(text.find('"'), std::string::npos);
+  const Json::Value tx = StrictParse(ReplaceAll(text, "'", "\""));
+  EXPECT_EQ(tx["type"].asString(), "auth/StdTx");
+  EXPECT_EQ(tx["value"]["msg"], expected["msgs"]);
+  EXPECT_EQ(tx["value"]["fee"], expected["fee"]);
+  EXPECT_EQ(tx["value"]["memo"], expected["memo"]);
+  const Json::Value& sigs = tx["value"]["signatures"];
+  EXPECT_EQ(sigs.size(), expected["signers"].size());
+  int edSigners = 0;
+  for (Json::ArrayIndex i = 0; i < sigs.size() && i < expected["signers"].size(); ++i) {
+    const Json::Value& want = expected["signers"][i];
+    const tvt::Bytes pri = tvt::Unhex(want["pri"].asString());
+    const tvt::Bytes bytes = tvt::Unhex(want["signbytes"].asString());
+    const bool ed = sigs[i]["pub_key"]["type"].asString() == "tendermint/PubKeyEd25519";
+    if (ed) {
+      ++edSigners;
+      unsigned char pk[32], sk[64];
+      crypto_sign_seed_keypair(pk, sk, pri.data());
+      unsigned char sig[64];
+      crypto_sign_detached(sig, nullptr, bytes.data(), bytes.size(), sk);
+      EXPECT_EQ(sigs[i]["pub_key"]["value"].asString(), Base64(tvt::Bytes(pk, pk + 32)));
+      EXPECT_EQ(sigs[i]["signature"].asString(), Base64(tvt::Bytes(sig, sig + 64))) << i;
+      EXPECT_EQ(crypto_sign_verify_detached(sig, bytes.data(), bytes.size(), pk), 0);
+    } else {
+      EXPECT_EQ(sigs[i]["pub_key"]["type"].asString(), "tendermint/PubKeySecp256k1");
+      unsigned char digest[32];
+      SHA256(bytes.data(), bytes.size(), digest);
+      secp256k1_ecdsa_signature sig;
+      EXPECT_EQ(secp256k1_ecdsa_sign(Secp(), &sig, digest, pri.data(), nullptr, nullptr), 1);
+      unsigned char compact[64];
+      secp256k1_ecdsa_signature_serialize_compact(Secp(), compact, &sig);
+      EXPECT_EQ(sigs[i]["signature"].asString(), Base64(tvt::Bytes(compact, compact + 64))) << i;
+      secp256k1_pubkey pub;
+      EXPECT_EQ(secp256k1_ec_pubkey_create(Secp(), &pub, pri.data()), 1);
+      unsigned char ser[33];
+      size_t len = sizeof ser;
+      secp256k1_ec_pubkey_serialize(Secp(), ser, &len, &pub, SECP256K1_EC_COMPRESSED);
+      EXPECT_EQ(sigs[i]["pub_key"]["value"].asString(), Base64(tvt::Bytes(ser, ser + 33)));
+      EXPECT_EQ(secp256k1_ecdsa_verify(Secp(), &sig, digest, &pub), 1);
+    }
+  }
+  return edSigners;
+}
+
 TEST_F(AtomThroughRunModule, TransactionsMatchOracle) {
   tvt::TestRng rng(7102);
   const Destinations destinations = MakeDestinations(rng, 40);
-  std::vector<Json::Value> txinfos;
-  std::ostringstream in;
+  std::vector<std::pair<Json::Value, std::vector<Key>>> txs;
   for (int t = 0; t < 150; ++t) {
     // Three secp256k1 wallets and an Ed25519 one.
     std::vector<Key> keys = {MakeKey(rng, false), MakeKey(rng, false), MakeKey(rng, false), MakeKey(rng, true)};
@@ -442,74 +547,75 @@ TEST_F(AtomThroughRunModule, TransactionsMatchOracle) {
     txinfo["msgs"] = Json::Value(Json::arrayValue);
     const uint32_t count = rng.Below(6);
     for (uint32_t i = 0; i < count; ++i) txinfo["msgs"].append(RandomMessage(rng, keys, destinations));
-    Json::Value line;
-    line["txinfo"] = txinfo;
-    for (const Key& k : keys) {
-      line["keys"][tvt::Hex(k.pri)]["algo"] = k.ed ? "ed" : "secp";
-      line["keys"][tvt::Hex(k.pri)]["pub"] = tvt::Hex(k.pub);
-    }
-    in << Compact(line) << "\n";
-    txinfos.push_back(txinfo);
+    txs.push_back({txinfo, keys});
   }
-  std::istringstream expectedLines(tvt::RunNode(kTxOracle, in.str()));
+  const std::vector<Json::Value> expected = OracleLines(txs);
+  ASSERT_EQ(expected.size(), txs.size());
   // What the random transactions covered.
   std::map<std::string, int> types;
   int multiSigner = 0, edSigners = 0;
-  for (const Json::Value& txinfo : txinfos) {
+  for (size_t t = 0; t < txs.size(); ++t) {
+    const Json::Value& txinfo = txs[t].first;
     for (const Json::Value& m : txinfo["msgs"]) ++types[m["type"].asString()];
-    std::string line;
-    ASSERT_TRUE(std::getline(expectedLines, line));
-    const Json::Value expected = tvt::ParseJson(line);
     SCOPED_TRACE(Compact(txinfo));
     Json::Value args;
     args["txinfo"] = txinfo;
     const Reply r = Action("GenTx", args);
     ASSERT_EQ(r.rc, 0) << r.text;
-    const std::string text = r.envelope["return"]["tx"].asString();
-    ASSERT_EQ(text.find('"'), std::string::npos);
-    const Json::Value tx = StrictParse(ReplaceAll(text, "'", "\""));
-    EXPECT_EQ(tx["type"].asString(), "auth/StdTx");
-    EXPECT_EQ(tx["value"]["msg"], expected["msgs"]);
-    EXPECT_EQ(tx["value"]["fee"], expected["fee"]);
-    EXPECT_EQ(tx["value"]["memo"], expected["memo"]);
-    const Json::Value& sigs = tx["value"]["signatures"];
-    ASSERT_EQ(sigs.size(), expected["signers"].size());
-    multiSigner += sigs.size() > 1;
-    for (Json::ArrayIndex i = 0; i < sigs.size(); ++i) {
-      const Json::Value& want = expected["signers"][i];
-      const tvt::Bytes pri = tvt::Unhex(want["pri"].asString());
-      const tvt::Bytes bytes = tvt::Unhex(want["signbytes"].asString());
-      const bool ed = sigs[i]["pub_key"]["type"].asString() == "tendermint/PubKeyEd25519";
-      if (ed) {
-        ++edSigners;
-        unsigned char pk[32], sk[64];
-        crypto_sign_seed_keypair(pk, sk, pri.data());
-        unsigned char sig[64];
-        crypto_sign_detached(sig, nullptr, bytes.data(), bytes.size(), sk);
-        EXPECT_EQ(sigs[i]["pub_key"]["value"].asString(), Base64(tvt::Bytes(pk, pk + 32)));
-        EXPECT_EQ(sigs[i]["signature"].asString(), Base64(tvt::Bytes(sig, sig + 64))) << i;
-      } else {
-        EXPECT_EQ(sigs[i]["pub_key"]["type"].asString(), "tendermint/PubKeySecp256k1");
-        unsigned char digest[32];
-        SHA256(bytes.data(), bytes.size(), digest);
-        secp256k1_ecdsa_signature sig;
-        ASSERT_EQ(secp256k1_ecdsa_sign(Secp(), &sig, digest, pri.data(), nullptr, nullptr), 1);
-        unsigned char compact[64];
-        secp256k1_ecdsa_signature_serialize_compact(Secp(), compact, &sig);
-        EXPECT_EQ(sigs[i]["signature"].asString(), Base64(tvt::Bytes(compact, compact + 64))) << i;
-        secp256k1_pubkey pub;
-        ASSERT_EQ(secp256k1_ec_pubkey_create(Secp(), &pub, pri.data()), 1);
-        unsigned char ser[33];
-        size_t len = sizeof ser;
-        secp256k1_ec_pubkey_serialize(Secp(), ser, &len, &pub, SECP256K1_EC_COMPRESSED);
-        EXPECT_EQ(sigs[i]["pub_key"]["value"].asString(), Base64(tvt::Bytes(ser, ser + 33)));
-        EXPECT_EQ(secp256k1_ecdsa_verify(Secp(), &sig, digest, &pub), 1);
-      }
-    }
+    edSigners += ExpectSignedAsTheOracle(r, expected[t]);
+    multiSigner += expected[t]["signers"].size() > 1;
   }
   EXPECT_EQ(types.size(), 8u);
   EXPECT_GT(multiSigner, 20);
   EXPECT_GT(edSigners, 20);
+}
+
+// A new validator's and an edited validator's rates, written with the 18
+// places the chain writes: the signatures verify over the sign document the
+// oracle rebuilds from the decoded rates, for either kind of key. The
+// oracle writes "0.05" back as "0.050000000000000000", the bytes the chain
+// checks a signature over, which is why the add-on takes only that form.
+TEST_F(AtomThroughRunModule, ValidatorRatesVerifyOverTheDocumentTheChainRebuilds) {
+  tvt::TestRng rng(7103);
+  const std::vector<Key> keys = {MakeKey(rng, false), MakeKey(rng, true)};
+  const std::string cons = "0x" + tvt::Hex(MakeKey(rng, true).pub);
+  std::vector<std::pair<Json::Value, std::vector<Key>>> txs;
+  for (const Key& k : keys) {
+    Json::Value wallet;
+    wallet["pri"] = "0x" + tvt::Hex(k.pri);
+    wallet["seq"] = "3";
+    wallet["accnum"] = "17";
+    if (k.ed) wallet["algo"] = "ED25519";
+    Json::Value txinfo = tvt::ParseJson(
+        R"({"chainid":"cosmoshub-4","memo":"","fee":{"gas":"200000","amount":"5000","denom":"uatom"},"msgs":[)"
+        R"({"type":"msgcreatevalidator","value":{"commission":{"max_change_rate":"0.010000000000000000",)"
+        R"("max_rate":"0.250000000000000000","rate":"0.050000000000000000"},"description":{"details":"",)"
+        R"("identity":"","moniker":"validator","security_contact":"","website":"https://v.example/?a=1&b=2"},)"
+        R"("min_self_delegation":"1","value":{"amount":"1000000","denom":"uatom"}}},)"
+        R"({"type":"msgeditvalidator","value":{"commission_rate":"1.000000000000000000","description":)"
+        R"({"details":"d","identity":"","moniker":"","security_contact":"","website":""},)"
+        R"("min_self_delegation":"2"}}]})");
+    txinfo["msgs"][0]["wallet"] = wallet;
+    txinfo["msgs"][0]["wallet"]["valconspub"] = cons;
+    txinfo["msgs"][1]["wallet"] = wallet;
+    txs.push_back({txinfo, {k}});
+  }
+  const std::vector<Json::Value> expected = OracleLines(txs);
+  ASSERT_EQ(expected.size(), txs.size());
+  int edSigners = 0;
+  for (size_t t = 0; t < txs.size(); ++t) {
+    SCOPED_TRACE(Compact(txs[t].first));
+    // One signature: the account and its operator address are one account.
+    ASSERT_EQ(expected[t]["signers"].size(), 1u);
+    const tvt::Bytes signBytes = tvt::Unhex(expected[t]["signers"][0]["signbytes"].asString());
+    const std::string doc(signBytes.begin(), signBytes.end());
+    for (const char* rate : {"\"rate\":\"0.050000000000000000\"", "\"commission_rate\":\"1.000000000000000000\""})
+      EXPECT_NE(doc.find(rate), std::string::npos) << rate;
+    Json::Value args;
+    args["txinfo"] = txs[t].first;
+    edSigners += ExpectSignedAsTheOracle(Action("GenTx", args), expected[t]);
+  }
+  EXPECT_EQ(edSigners, 1);
 }
 
 TEST_F(AtomThroughRunModule, ErrorReplies) {

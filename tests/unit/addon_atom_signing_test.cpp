@@ -147,7 +147,7 @@ TEST(AtomSigning, OneSignaturePerAccountInFirstAppearanceOrder) {
   // its operator address.
   const std::string edit =
       R"({"type":"msgeditvalidator","wallet":)" + Wallet(kPri1) +
-      R"(,"value":{"commission_rate":"0.1","description":{"details":"","identity":"","moniker":"m","security_contact":"","website":""},"min_self_delegation":"1"}})";
+      R"(,"value":{"commission_rate":"0.100000000000000000","description":{"details":"","identity":"","moniker":"m","security_contact":"","website":""},"min_self_delegation":"1"}})";
   const TxOutcome o = GenTx(R"({"chainid":"c","fee":{"gas":"1"},"msgs":[)" + edit + "," + SendMsg(Wallet(kPri2)) + "," +
                             SendMsg(Wallet(kPri1)) + "]}");
   ASSERT_EQ(o.rc, 0) << o.chain;
@@ -203,7 +203,7 @@ TEST(AtomSigning, Refusals) {
        "GenTx2_ATOM:1224[txinfo{chainid,memo,fee{},msgs[]} holds text that is not valid UTF-8 !!]"},
       {"{\"chainid\":\"c\",\"fee\":{\"gas\":\"1\"},\"msgs\":[{\"type\":\"msgeditvalidator\",\"wallet\":" +
            Wallet(kPri1) +
-           ",\"value\":{\"commission_rate\":\"0.1\",\"description\":{\"details\":\"\",\"identity\":\"\",\"moniker\":"
+           ",\"value\":{\"commission_rate\":\"0.100000000000000000\",\"description\":{\"details\":\"\",\"identity\":\"\",\"moniker\":"
            "\"x\xff\",\"security_contact\":\"\",\"website\":\"\"},\"min_self_delegation\":\"1\"}}]}",
        "GenTx2_ATOM:1224[txinfo{chainid,memo,fee{},msgs[]} holds text that is not valid UTF-8 !!]"},
       {"{\"chainid\":\"c\",\"fee\":{\"gas\":\"1\"},\"msgs\":[" +

@@ -8,6 +8,7 @@
 #include <json/json.h>
 #include <openssl/sha.h>
 
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "addon_requests_testing.h"
 #include "atom/address.h"
 #include "atom/message.h"
+#include "atom/number.h"
 #include "tv_test.h"
 
 namespace {
@@ -69,8 +71,17 @@ const std::string kAcc21 = "cosmos1587wgd3c2nlc3r8lfw88sawkqrpxsgusgyhg326u";
 const std::string kPad5 = "cosmos194c3vs4hy6cygqtz0j5lhtpj7hy9xra3qgtwzwk";
 const std::string kPadSet = "cosmos194c3vs4hy6cygqtz0j5lhtpj7hy9xrel3qkhp";
 
-// 2^256 - 1, the largest amount.
+// The largest numbers of each size the chain holds and the first beyond
+// them: gas up to 2^63 - 1, account numbers and sequences 64 bits, amounts
+// 255 bits; 2^256 - 1 and 2^256 besides.
+const std::string kMax63 = "9223372036854775807";
+const std::string k2To63 = "9223372036854775808";
+const std::string kMax64 = "18446744073709551615";
+const std::string k2To64 = "18446744073709551616";
+const std::string kMax255 = "57896044618658097711785492504343953926634992332820282019728792003956564819967";
+const std::string k2To255 = "57896044618658097711785492504343953926634992332820282019728792003956564819968";
 const std::string kMax256 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+const std::string k2To256 = "115792089237316195423570985008687907853269984665640564039457584007913129639936";
 
 std::string Upper(std::string s) {
   for (char& c : s) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -90,9 +101,9 @@ Json::Value BaseTx() {
       R"({"type":"msgmultisend","value":{"inputs":[{"coins":[)" + coin + R"(],"wallet":)" + w +
       R"(}],"outputs":[{"address":")" + kAcc20 + R"(","coins":[)" + coin + R"(]}]}},)"
       R"({"type":"msgcreatevalidator","wallet":{"pri":")" + kPri + R"(","seq":"7","accnum":"42","valconspub":")" + kEd +
-      R"("},"value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},"description":)" + desc +
+      R"("},"value":{"commission":{"max_change_rate":"0.010000000000000000","max_rate":"0.200000000000000000","rate":"0.100000000000000000"},"description":)" + desc +
       R"(,"min_self_delegation":"1","value":)" + coin + R"(}},)"
-      R"({"type":"msgeditvalidator","wallet":)" + w + R"(,"value":{"commission_rate":"0.1","description":)" + desc +
+      R"({"type":"msgeditvalidator","wallet":)" + w + R"(,"value":{"commission_rate":"0.100000000000000000","description":)" + desc +
       R"(,"min_self_delegation":"2"}},)"
       R"({"type":"msgdelegate","wallet":)" + w + R"(,"value":{"amount":)" + coin + R"(,"validator_address":")" + kVal +
       R"("}},)"
@@ -204,12 +215,12 @@ std::vector<CoinPlace> CoinPlaces() {
 }
 
 // Where each number of the sign document stands, its name in the refusal,
-// the builder entry that refuses it and its size.
+// the builder entry that refuses it and its size in bits (63: gas).
 struct NumberPlace {
   std::string path;
   std::string entry;  // "<function>:<line>[<name>"
   std::string chainTail;
-  bool is64;
+  int bits;
   bool emptyIsAbsent = false;  // an empty text is not signed at all
   // A number the chain takes positive only (a coin a message moves, a
   // minimum self-delegation); a multi-send coin has its twin on the other
@@ -227,42 +238,54 @@ std::vector<NumberPlace> NumberPlaces() {
   auto built = [](const std::string& type, int line) { return BuilderChain("", type, line); };
   // clang-format off
   std::vector<NumberPlace> places = {
-      {"msgs.0.wallet.accnum", "GenerateATOMMSGSignature:289[wallet.accnum", sigTail, true},
-      {"msgs.0.wallet.seq", "GenerateATOMMSGSignature:289[wallet.seq", sigTail, true},
-      {"fee.gas", "GenTx2_ATOM:1204[fee.gas", feeTail, true},
-      {"fee.amount", "GenTx2_ATOM:1206[fee.amount", feeTail, false, true},
+      {"msgs.0.wallet.accnum", "GenerateATOMMSGSignature:289[wallet.accnum", sigTail, 64},
+      {"msgs.0.wallet.seq", "GenerateATOMMSGSignature:289[wallet.seq", sigTail, 64},
+      {"fee.gas", "GenTx2_ATOM:1204[fee.gas", feeTail, 63},
+      {"fee.amount", "GenTx2_ATOM:1206[fee.amount", feeTail, 255, true},
       {"msgs.2.value.min_self_delegation", "MakeMsgCreateValitator:589[value.min_self_delegation",
-       built("msgcreatevalidator", 939), false, false, true, "msgs.2.value.value.amount"},
+       built("msgcreatevalidator", 939), 255, false, true, "msgs.2.value.value.amount"},
       {"msgs.3.value.min_self_delegation", "MakeMsgEditValidator:662[value.min_self_delegation",
-       built("msgeditvalidator", 947), false, false, true},
+       built("msgeditvalidator", 947), 255, false, true},
   };
   // clang-format on
   for (const CoinPlace& c : CoinPlaces()) {
-    places.push_back({c.path + ".amount", c.entry + ".amount", c.chainTail, false, false, true,
+    places.push_back({c.path + ".amount", c.entry + ".amount", c.chainTail, 255, false, true,
                       c.twin.empty() ? "" : c.twin + ".amount"});
   }
   return places;
 }
 
 // The chain rebuilds the sign document from the numbers it decodes, in
-// canonical form: a signature over any other text never verifies.
+// canonical form: a signature over any other text never verifies. Nor over
+// a number it cannot hold: gas above 2^63 - 1, which the transaction's own
+// check refuses, and amounts beyond 255 bits, which this chain generation
+// does not decode. Beyond 2^64 and 2^256 the refusals keep their older
+// words.
 TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
   const char* const notCanonical[] = {" 5",  "5 ",  "0100", "00",   "+1",       "-1",
                                       "1.0", "1e3", "",     "0x10", "\xd9\xa5", "1,000"};
-  const std::string max64 = "18446744073709551615";
-  const std::string& max256 = kMax256;
   for (const NumberPlace& p : NumberPlaces()) {
     for (const char* text : notCanonical) {
       if (p.emptyIsAbsent && *text == '\0') continue;
       ExpectRefused(GenTxWith(p.path, text), p.entry + " is not a canonical unsigned decimal !!]" + p.chainTail,
                     p.path + " = '" + text + "'");
     }
-    const std::string tooLarge = p.is64 ? "18446744073709551616" : max256.substr(0, max256.size() - 1) + "6";
-    ExpectRefused(GenTxWith(p.path, tooLarge),
-                  p.entry + (p.is64 ? " does not fit 64 bits !!]" : " does not fit 256 bits !!]") + p.chainTail,
-                  p.path + " too large");
+    const std::string& max = p.bits == 63 ? kMax63 : p.bits == 64 ? kMax64 : kMax255;
+    const std::vector<std::pair<std::string, std::string>> tooLarge = {
+        {p.bits == 63   ? k2To63
+         : p.bits == 64 ? k2To64
+                        : k2To255,
+         std::to_string(p.bits)},
+        {p.bits == 255 ? kMax256 : kMax64, p.bits == 64 ? "64" : std::to_string(p.bits)},
+        {p.bits == 255 ? k2To256 : k2To64, p.bits == 255 ? "256" : "64"},
+    };
+    for (const auto& [text, bits] : tooLarge) {
+      if (text == max) continue;
+      ExpectRefused(GenTxWith(p.path, text), p.entry + " does not fit " + bits + " bits !!]" + p.chainTail,
+                    p.path + " = " + text);
+    }
     // The smallest and the largest; a coin moved is at least 1.
-    for (const std::string& fine : {std::string(p.isCoin ? "1" : "0"), p.is64 ? max64 : max256}) {
+    for (const std::string& fine : {std::string(p.isCoin ? "1" : "0"), max}) {
       std::vector<std::pair<std::string, std::string>> paths = {{p.path, fine}};
       if (!p.twin.empty()) paths.push_back({p.twin, fine});
       const Reply r = GenTxWithAll(paths);
@@ -312,21 +335,231 @@ TEST_F(AtomStrictRequest, ValidatorsKeepAStakeOfTheirOwn) {
   }
 }
 
+// Checks that the add-on takes (`takes`) exactly the texts that come back
+// unchanged when @cosmjs/math (as `math`) reads them and `writeBack`, a
+// JavaScript function, writes them as the chain does; a text it cannot
+// read counts as changed. Returns how many came back unchanged.
+int ExpectTakenAsWrittenBack(const std::string& writeBack, const std::vector<std::string>& texts,
+                             const std::function<bool(const std::string&)>& takes) {
+  const std::string oracle = "const math = require(\"@cosmjs/math\");\nconst writeBack = " + writeBack + R"js(;
+for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
+  let same = false;
+  try {
+    same = writeBack(s) === s;
+  } catch (e) {}
+  console.log(same ? "same" : "other");
+}
+)js";
+  Json::Value list(Json::arrayValue);
+  for (const std::string& s : texts) list.append(s);
+  std::istringstream verdicts(tvt::RunNode(oracle, reqt::Compact(list)));
+  int same = 0;
+  for (const std::string& s : texts) {
+    std::string verdict;
+    EXPECT_TRUE(std::getline(verdicts, verdict));
+    same += verdict == "same";
+    EXPECT_EQ(takes(s), verdict == "same") << "'" << s << "'";
+  }
+  return same;
+}
+
+// Where each commission rate of BaseTx stands, and the entry that refuses
+// one not written as the chain writes a rate back (18 places).
+struct RatePlace {
+  std::string path;
+  std::string entry;  // "<function>:<line>[<name>"
+  std::string chainTail;
+};
+
+std::vector<RatePlace> RatePlaces() {
+  const std::string create = BuilderChain("", "msgcreatevalidator", 939);
+  return {
+      {"msgs.2.value.commission.rate", "MakeMsgCreateValitator:572[value.commission.rate", create},
+      {"msgs.2.value.commission.max_rate", "MakeMsgCreateValitator:572[value.commission.max_rate", create},
+      {"msgs.2.value.commission.max_change_rate", "MakeMsgCreateValitator:572[value.commission.max_change_rate",
+       create},
+      {"msgs.3.value.commission_rate", "MakeMsgEditValidator:654[value.commission_rate",
+       BuilderChain("", "msgeditvalidator", 947)},
+  };
+}
+
+// The chain decodes a rate into a decimal of 18 places and writes it back
+// with all 18 before it checks the signature: "0.1" comes back as
+// "0.100000000000000000", so a signature over "0.1" never verifies; texts it
+// cannot decode at all fare no better.
+TEST_F(AtomStrictRequest, CommissionRatesAreWrittenAsTheChainWritesThem) {
+  const char* const notWritten[] = {
+      "0.1",
+      "0.10",
+      "1",
+      "0.25",
+      "0.050",
+      "",
+      "10%",
+      ".1",
+      "0.1000000000000000000",
+      "0.10000000000000000",
+      "00.100000000000000000",
+      "+0.100000000000000000",
+      "-0.100000000000000000",
+      " 0.100000000000000000",
+      "0.100000000000000000 ",
+      "0,100000000000000000",
+      "1e-1",
+      "0x0.1",
+      "\xd9\xa0.100000000000000000",
+      "0.10000000000000000a",
+      "1.",
+      "0..100000000000000000",
+  };
+  for (const RatePlace& p : RatePlaces()) {
+    for (const char* text : notWritten) {
+      ExpectRefused(GenTxWith(p.path, text),
+                    p.entry + " is not a decimal with 18 digits after the point !!]" + p.chainTail,
+                    p.path + " = '" + text + "'");
+    }
+  }
+  // @cosmjs/math's Decimal reads a rate as the chain does (18 places);
+  // written back with all 18, only the texts the add-on takes come back
+  // unchanged. Half the random texts end in a point and 18 places, to reach
+  // the integer part's rule.
+  tvt::TestRng rng(7210);
+  const char* const pieces[] = {"0", "1", "5", "9", ".", "000000000", "123456789", "00000000000000000", " ", "-", "e"};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string s;
+    for (uint32_t n = rng.Below(6); n > 0; --n) s += pieces[rng.Below(sizeof pieces / sizeof pieces[0])];
+    if (rng.Below(2) == 0) s += "." + std::to_string(100000000000000000ull + rng.Next() % 900000000000000000ull);
+    texts.push_back(s);
+  }
+  const int same = ExpectTakenAsWrittenBack(
+      R"js((s) => {
+  const atomics = math.Decimal.fromUserInput(s, 18).atomics.padStart(19, "0");
+  return atomics.slice(0, -18) + "." + atomics.slice(-18);
+})js",
+      texts, [](const std::string& s) { return AtomRateProblem("rate", s).empty(); });
+  EXPECT_GT(same, 200);
+  EXPECT_LT(same, 3800);
+}
+
+// The staking module refuses a new validator whose maximum rate is above 1,
+// or whose rate or largest daily change is above the maximum, and an edit
+// to a rate above 1, whatever the chain's state. Equal is fine.
+TEST_F(AtomStrictRequest, CommissionRatesInTheStakingModulesOrder) {
+  const std::string create = "msgs.2.value.commission.", edit = "msgs.3.value.";
+  const std::string createTail = BuilderChain("", "msgcreatevalidator", 939);
+  const std::string editTail = BuilderChain("", "msgeditvalidator", 947);
+  const std::string one = "1.000000000000000000", zero = "0.000000000000000000";
+  const std::string above1 = "1.000000000000000001", tenth = "0.100000000000000000";
+  const std::string order = "MakeMsgCreateValitator:574[value.commission.";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> paths;
+    std::string refusal;  // empty: signed
+  } cases[] = {
+      {{{create + "max_rate", above1}}, order + "max_rate is above 1 !!]" + createTail},
+      {{{create + "max_rate", "2.000000000000000000"}, {create + "rate", "1.500000000000000000"}},
+       order + "max_rate is above 1 !!]" + createTail},
+      {{{create + "rate", "0.200000000000000001"}}, order + "rate is above value.commission.max_rate !!]" + createTail},
+      {{{create + "max_change_rate", "0.300000000000000000"}},
+       order + "max_change_rate is above value.commission.max_rate !!]" + createTail},
+      // The maximum is looked at first, then the rate.
+      {{{create + "rate", "0.900000000000000000"}, {create + "max_change_rate", "0.900000000000000000"}},
+       order + "rate is above value.commission.max_rate !!]" + createTail},
+      {{{edit + "commission_rate", above1}},
+       "MakeMsgEditValidator:656[value.commission_rate is above 1 !!]" + editTail},
+      {{{edit + "commission_rate", "10.000000000000000000"}},
+       "MakeMsgEditValidator:656[value.commission_rate is above 1 !!]" + editTail},
+      // Signed: the ends of each range.
+      {{{create + "max_rate", one}, {create + "rate", one}, {create + "max_change_rate", one}}, ""},
+      {{{create + "max_rate", zero}, {create + "rate", zero}, {create + "max_change_rate", zero}}, ""},
+      {{{create + "rate", "0.200000000000000000"}, {create + "max_change_rate", "0.200000000000000000"}}, ""},
+      {{{edit + "commission_rate", one}}, ""},
+      {{{edit + "commission_rate", zero}}, ""},
+      {{{edit + "commission_rate", tenth}}, ""},
+  };
+  for (const auto& c : cases) {
+    const Reply r = GenTxWithAll(c.paths);
+    const std::string what = c.paths.front().first + " = " + c.paths.front().second;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.rc, 0) << what << "\n" << reqt::Compact(r.envelope);
+    } else {
+      ExpectRefused(r, c.refusal, what);
+    }
+  }
+}
+
+// A validator's description: the staking module refuses one whose five
+// members are all empty, and keeps no member beyond its length (moniker 70,
+// identity 3000, website 140, security_contact 140, details 280 bytes of
+// UTF-8): such a transaction is included in a block and fails, its fee paid.
+TEST_F(AtomStrictRequest, DescriptionsTheStakingModuleKeeps) {
+  const struct {
+    const char* builder;
+    std::string path;  // the description
+    std::string entry;
+    std::string chainTail;
+  } places[] = {
+      {"create", "msgs.2.value.description.", "MakeMsgCreateValitator:580[value.description",
+       BuilderChain("", "msgcreatevalidator", 939)},
+      {"edit", "msgs.3.value.description.", "MakeMsgEditValidator:664[value.description",
+       BuilderChain("", "msgeditvalidator", 947)},
+  };
+  const std::pair<const char*, size_t> limits[] = {
+      {"moniker", 70}, {"identity", 3000}, {"website", 140}, {"security_contact", 140}, {"details", 280}};
+  const char* const members[] = {"details", "identity", "moniker", "security_contact", "website"};
+  for (const auto& p : places) {
+    std::vector<std::pair<std::string, std::string>> empty;
+    for (const char* m : members) empty.push_back({p.path + m, ""});
+    ExpectRefused(GenTxWithAll(empty), p.entry + " is empty !!]" + p.chainTail, std::string(p.builder) + " empty");
+    for (const auto& [member, most] : limits) {
+      // Counted in bytes: two-byte letters reach the limit at half as many
+      // characters, and one more byte is too many.
+      const std::string atLimit = std::string(most % 2, 'a') + [&] {
+        std::string s;
+        for (size_t i = 0; i < most / 2; ++i) s += "\xc3\xa9";
+        return s;
+      }();
+      ASSERT_EQ(atLimit.size(), most);
+      EXPECT_EQ(GenTxWith(p.path + member, atLimit).rc, 0) << p.builder << " " << member << " at its limit";
+      EXPECT_EQ(GenTxWith(p.path + member, std::string(most, 'w')).rc, 0) << p.builder << " " << member;
+      for (const std::string& over : {atLimit + "w", std::string(most + 1, 'w'), "\xc3\xa9" + atLimit.substr(1)}) {
+        ExpectRefused(GenTxWith(p.path + member, over),
+                      p.entry + "." + member + " is longer than " + std::to_string(most) + " bytes !!]" + p.chainTail,
+                      std::string(p.builder) + " " + member + " of " + std::to_string(over.size()) + " bytes");
+      }
+    }
+    // One member is enough, whichever it is.
+    for (const char* keep : members) {
+      std::vector<std::pair<std::string, std::string>> paths;
+      for (const char* m : members) paths.push_back({p.path + m, m == keep ? "x" : ""});
+      EXPECT_EQ(GenTxWithAll(paths).rc, 0) << p.builder << " only " << keep;
+    }
+  }
+}
+
+// A redelegation from a validator to itself is refused by the staking
+// module (it moves nothing and would only cost the fee).
+TEST_F(AtomStrictRequest, NoRedelegationToTheValidatorItLeaves) {
+  const std::string tail = BuilderChain("", "msgbeginredelegate", 963);
+  for (const std::string& val : {kVal, kVal20}) {
+    ExpectRefused(
+        GenTxWithAll({{"msgs.5.value.validator_dst_address", val}, {"msgs.5.value.validator_src_address", val}}),
+        "MakeMsgBeginRedelegate:760[value.validator_src_address is value.validator_dst_address, the same validator "
+        "!!]" +
+            tail,
+        val);
+  }
+  // From kVal20 to kVal (BaseTx) and back again are signed.
+  EXPECT_EQ(
+      GenTxWithAll({{"msgs.5.value.validator_dst_address", kVal20}, {"msgs.5.value.validator_src_address", kVal}}).rc,
+      0);
+}
+
 // The chain's own reading of the numbers: account numbers and sequences
 // are decoded as 64-bit integers and written back. @cosmjs's Uint64 does
 // the same, and throws or gives another text for every text the add-on
 // refuses.
 TEST_F(AtomStrictRequest, CanonicalNumbersAreWhatTheChainWritesBack) {
-  constexpr char kOracle[] = R"js(
-const { Uint64 } = require("@cosmjs/math");
-for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
-  let same = false;
-  try {
-    same = Uint64.fromString(s).toString() === s;
-  } catch (e) {}
-  console.log(same ? "same" : "other");
-}
-)js";
   tvt::TestRng rng(42102);
   const char* const pieces[] = {"0",
                                 "1",
@@ -343,21 +576,14 @@ for (const s of JSON.parse(require("fs").readFileSync(0, "utf8"))) {
                                 "99999999999999999999",
                                 "\xd9\xa5"};
   std::vector<std::string> texts;
-  Json::Value list(Json::arrayValue);
   for (int i = 0; i < 3000; ++i) {
     std::string s;
     for (uint32_t n = rng.Below(5); n > 0; --n) s += pieces[rng.Below(sizeof pieces / sizeof pieces[0])];
     texts.push_back(s);
-    list.append(s);
   }
-  std::istringstream verdicts(tvt::RunNode(kOracle, reqt::Compact(list)));
-  int same = 0;
-  for (const std::string& s : texts) {
-    std::string verdict;
-    ASSERT_TRUE(std::getline(verdicts, verdict));
-    same += verdict == "same";
-    EXPECT_EQ(AtomNumberProblem("accnum", s, AtomNumber::k64Bits).empty(), verdict == "same") << "'" << s << "'";
-  }
+  const int same = ExpectTakenAsWrittenBack(
+      "(s) => math.Uint64.fromString(s).toString()", texts,
+      [](const std::string& s) { return AtomNumberProblem("accnum", s, AtomNumber::k64Bits).empty(); });
   EXPECT_GT(same, 150);
   EXPECT_LT(same, 2850);
 }
@@ -405,13 +631,13 @@ TEST_F(AtomStrictRequest, CoinsAMessageMovesMustBeOnesTheChainAccepts) {
     std::string denom;
     const char* txSha256;
   } accepted[] = {
-      {"uatom", "236af57eb08cf2747953d5c5592653f674d9bdcfdd5c98348643566bf09243b5"},
-      {"ibc/" + hex, "b4ec5b8241e9fbcbac62f3592473615043b9a3a1fa04ac47819dadcdfa187ba6"},
-      {"ibc/" + Upper(hex), "4546292537f01b1244f51ed8fbf50133c1e39ed751c6395544019d1af999010b"},
-      {"a:b.c_d-e/f", "e96fb394a1eb32fef7f2c784e89bfad62338da7a90bb0d0fb94df45dae3e9139"},
-      {"Z/9", "eaaad7d87f677061d1ef8c5aacbfe41564d260c8abf43a08f7dfab3abea2a59a"},  // 3 characters
-      {"u" + std::string(126, '1') + "-", "555f72effad7e2f2b2216b24d69639c52146cbdffe4d3b1b66094915b3b2048b"},  // 128
-      {"UATOM", "c9adb67332093b5dbe74e6706e2747e05ea4d8b2f52f84a240321e5f39c2b04e"},
+      {"uatom", "be9dc6d144e368d2f00b75ebb65a8f0498aa8cc28e06c918724d90f2c474e455"},
+      {"ibc/" + hex, "d5aeb1c8582c4e3ad1302677608f63bd54e9b6208492ae2a1ff3d8578bc86ce6"},
+      {"ibc/" + Upper(hex), "dd922ca8cf3b533c6647ededf45d6db9b428c05f9738b3fbfb14a388224409d5"},
+      {"a:b.c_d-e/f", "c08b4e1b8252d7825567538a8956b3feef0afa5f5d3ef5ac28bb35968c0800a6"},
+      {"Z/9", "3a73827e71f4aab8c607a7308f43ad157fe5adb8d8b37371a0924c7c9d62d5be"},  // 3 characters
+      {"u" + std::string(126, '1') + "-", "569121268e782f67b7102e1f1e7af90816952bf437db43893f65969dca2e05e8"},  // 128
+      {"UATOM", "aa5b5f17dd5149f51b8498e686106c83829fa5a1d2c4870e9ab94296b9da6e0b"},
   };
   for (const auto& a : accepted) {
     ASSERT_TRUE(a.denom.size() >= 3 && a.denom.size() <= 128);
@@ -458,16 +684,16 @@ Reply MultiSend(const std::vector<SentCoin>& inputs, const std::vector<SentCoin>
 
 // The bank moves coins, it neither makes nor burns them: a multi-send whose
 // outputs do not add up to its inputs, denomination by denomination, is
-// refused, and so is one whose inputs or outputs add up beyond 2^256 - 1,
+// refused, and so is one whose inputs or outputs add up beyond 2^255 - 1,
 // which the chain cannot hold (it gives up on the transaction). Sums are
 // exact at any size.
 TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
   const std::string chain = BuilderChain("", "msgmultisend", 999);
   const std::string mismatch = "MakeMsgMultiMsgSend:536[value.outputs coins do not sum to value.inputs coins(";
   const std::string ibc = "ibc/27394FB092D2ECCD56123C74F36E4C1F926001CEADA9CA97EA622B25F41E5EB2";
-  const std::string maxLess1 = kMax256.substr(0, kMax256.size() - 1) + "4";
-  const std::string half = "57896044618658097711785492504343953926634992332820282019728792003956564819968";  // 2^255
-  const std::string halfLess1 = half.substr(0, half.size() - 1) + "7";
+  const std::string maxLess1 = kMax255.substr(0, kMax255.size() - 1) + "6";
+  const std::string half = "28948022309329048855892746252171976963317496166410141009864396001978282409984";  // 2^254
+  const std::string halfLess1 = half.substr(0, half.size() - 1) + "3";
   // clang-format off
   const struct {
     const char* what;
@@ -487,10 +713,12 @@ TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
        mismatch + "stake) !!]", nullptr},
       {"off by one past a carry", {{"99999999999999999999", "uatom"}, {"1", "uatom"}},
        {{"100000000000000000001", "uatom"}}, mismatch + "uatom) !!]", nullptr},
-      {"inputs beyond 256 bits", {{kMax256, "uatom"}, {"1", "uatom"}}, {{kMax256, "uatom"}, {"1", "uatom"}},
+      {"inputs beyond 255 bits", {{kMax255, "uatom"}, {"1", "uatom"}}, {{kMax255, "uatom"}, {"1", "uatom"}},
+       "MakeMsgMultiMsgSend:536[sum of value.inputs coins(uatom) does not fit 255 bits !!]", nullptr},
+      {"outputs beyond 255 bits", {{kMax255, "uatom"}}, {{kMax255, "uatom"}, {"1", "uatom"}},
+       "MakeMsgMultiMsgSend:536[sum of value.outputs coins(uatom) does not fit 255 bits !!]", nullptr},
+      {"inputs beyond 256 bits", {{kMax255, "uatom"}, {kMax255, "uatom"}, {"2", "uatom"}}, {{"1", "uatom"}},
        "MakeMsgMultiMsgSend:536[sum of value.inputs coins(uatom) does not fit 256 bits !!]", nullptr},
-      {"outputs beyond 256 bits", {{kMax256, "uatom"}}, {{kMax256, "uatom"}, {"1", "uatom"}},
-       "MakeMsgMultiMsgSend:536[sum of value.outputs coins(uatom) does not fit 256 bits !!]", nullptr},
       // Signed, as before.
       {"one to one", {{"5", "uatom"}}, {{"5", "uatom"}}, "",
        "8baa59fa7fa94c13753479fd9e3312793c7905ecec15f355bef568e2e216b692"},
@@ -501,11 +729,11 @@ TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
        "4fed3f7e4a5665e558d345f7110fdded3161c5cc0725913369e790e4b31f49c1"},
       {"past a carry", {{"99999999999999999999", "uatom"}, {"1", "uatom"}}, {{"100000000000000000000", "uatom"}}, "",
        "98176dcbd07ee24bac33499426061c5112e1320172215d2644353cb300aff5f3"},
-      {"up to 2^256 - 1 exactly", {{half, "uatom"}, {halfLess1, "uatom"}, {"7", "stake"}},
+      {"up to 2^255 - 1 exactly", {{half, "uatom"}, {halfLess1, "uatom"}, {"7", "stake"}},
        {{"1", "uatom"}, {"7", "stake"}, {maxLess1, "uatom"}}, "",
-       "5d299cb109ddc987fd2718f5d2f1764a9e7272eda25eb95055d2d894c160b5c4"},
-      {"2^256 - 1 each way", {{kMax256, "uatom"}, {kMax256, ibc}}, {{kMax256, ibc}, {kMax256, "uatom"}}, "",
-       "ea91c6006a85886f691d4ec124ffdc418bbab061db55cdc4298ea9d1d916ddda"},
+       "8de761fc9b09aa87cacd3385052109fbfb7756ba00d57427517e34b46f4fc86e"},
+      {"2^255 - 1 each way", {{kMax255, "uatom"}, {kMax255, ibc}}, {{kMax255, ibc}, {kMax255, "uatom"}}, "",
+       "a9207f43cd8c64e01c0f978b98dde1928157728dab78c51413468b03836d6cd4"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -519,12 +747,23 @@ TEST_F(AtomStrictRequest, MultiSendOutputsMustAddUpToItsInputs) {
   }
 }
 
-// Where each destination of BaseTx stands, and the refusal that names it.
+// Where each destination of BaseTx stands, and the refusal that names it;
+// for a redelegation, the other validator's place, which is given a third
+// validator so that the two never name the same one.
 struct DestinationPlace {
   std::string path;
   std::string entry;  // "<function>:<line>[<name> is not a <prefix> address ("
   std::string chainTail;
+  std::string partner = "";
 };
+
+const std::string kValOther = "cosmosvaloper1pg9scrgwpugpzysnzs23v9ccrydpk8qal7qeng";
+
+// GenTx of BaseTx with the destination at `p` set to `text`.
+Reply GenTxAt(const DestinationPlace& p, const std::string& text) {
+  if (p.partner.empty()) return GenTxWith(p.path, text);
+  return GenTxWithAll({{p.path, text}, {p.partner, kValOther}});
+}
 
 std::vector<DestinationPlace> DestinationPlaces() {
   return {
@@ -537,10 +776,10 @@ std::vector<DestinationPlace> DestinationPlaces() {
        BuilderChain("", "msgdelegate", 955)},
       {"msgs.5.value.validator_dst_address",
        "MakeMsgBeginRedelegate:758[value.validator_dst_address is not a cosmosvaloper1 address (",
-       BuilderChain("", "msgbeginredelegate", 963)},
+       BuilderChain("", "msgbeginredelegate", 963), "msgs.5.value.validator_src_address"},
       {"msgs.5.value.validator_src_address",
        "MakeMsgBeginRedelegate:758[value.validator_src_address is not a cosmosvaloper1 address (",
-       BuilderChain("", "msgbeginredelegate", 963)},
+       BuilderChain("", "msgbeginredelegate", 963), "msgs.5.value.validator_dst_address"},
       {"msgs.6.value.validator_address",
        "MakeMsgUndelegate:804[value.validator_address is not a cosmosvaloper1 address (",
        BuilderChain("", "msgundelegate", 971)},
@@ -580,12 +819,12 @@ TEST_F(AtomStrictRequest, AddressesThatReadAsAnotherAccountAreRefused) {
         {Upper(right.substr(0, right.size() - 1)) + "Q", "not bech32"},
     };
     for (const auto& b : bad) {
-      ExpectRefused(GenTxWith(p.path, b.text), p.entry + b.why + ") !!]" + p.chainTail, p.path + " = " + b.text);
+      ExpectRefused(GenTxAt(p, b.text), p.entry + b.why + ") !!]" + p.chainTail, p.path + " = " + b.text);
     }
     // The address itself is signed, and so is a 32-byte account.
-    EXPECT_EQ(GenTxWith(p.path, right).rc, 0) << p.path << " " << right;
+    EXPECT_EQ(GenTxAt(p, right).rc, 0) << p.path << " " << right;
     if (!validator) {
-      EXPECT_EQ(GenTxWith(p.path, kAcc32).rc, 0) << p.path;
+      EXPECT_EQ(GenTxAt(p, kAcc32).rc, 0) << p.path;
     }
   }
 }
@@ -602,7 +841,7 @@ TEST_F(AtomStrictRequest, AddressesWithOneCharacterDroppedOrChangedAreRefused) {
     const std::vector<std::string> addresses =
         validator ? std::vector<std::string>{kVal, kVal20} : std::vector<std::string>{kTo, kAcc32};
     for (const std::string& right : addresses) {
-      const Reply ok = GenTxWith(p.path, right);
+      const Reply ok = GenTxAt(p, right);
       ASSERT_EQ(ok.rc, 0) << p.path << " " << right << "\n" << reqt::Compact(ok.envelope);
       EXPECT_NE(ok.ret["tx"].asString().find("'" + right + "'"), std::string::npos) << p.path;
       // The one typo whose checksum holds decodes to 19 bytes.
@@ -621,7 +860,7 @@ TEST_F(AtomStrictRequest, AddressesWithOneCharacterDroppedOrChangedAreRefused) {
       }
       for (const std::string& t : typos) {
         const char* why = endsInQp && t == qDropped ? "not 20 or 32 bytes" : "not bech32";
-        ExpectRefused(GenTxWith(p.path, t), p.entry + why + ") !!]" + p.chainTail, p.path + " = " + t);
+        ExpectRefused(GenTxAt(p, t), p.entry + why + ") !!]" + p.chainTail, p.path + " = " + t);
       }
     }
   }

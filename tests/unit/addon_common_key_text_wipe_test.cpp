@@ -174,7 +174,7 @@ const std::vector<std::string>& MoreSigning(const std::string& tag) {
           "outputs":[{"address":"cosmos1w508d6qejxtdg4y5r3zarvary0c5xw7k6ah60c","coins":[{"amount":"1","denom":"uatom"}]}]}},
           {"type":"msgcreatevalidator","wallet":{"pri":"0xKEY","seq":"1","accnum":"2",
            "valconspub":"0xd75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a"},
-           "value":{"commission":{"max_change_rate":"0.01","max_rate":"0.2","rate":"0.1"},
+           "value":{"commission":{"max_change_rate":"0.010000000000000000","max_rate":"0.200000000000000000","rate":"0.100000000000000000"},
            "description":{"details":"","identity":"","moniker":"m","security_contact":"","website":""},
            "min_self_delegation":"1","value":{"amount":"1","denom":"uatom"}}}]}}})"}},
       {"amo", {R"({"action":"GenTx","addon":"amo","args":{"txinfo":{"type":"delegate","payload":{
