@@ -1,5 +1,6 @@
 #include "eth/transaction.h"
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +138,10 @@ int GenerateETHUnsignedTx(const Json::Value& txinfo, Bytes& payload) {
   if (ReadQuantity(txinfo, "nonce", nonce) != 0 || ReadQuantity(txinfo, "gasprice", gasPrice) != 0 ||
       ReadQuantity(txinfo, "gaslimit", gasLimit) != 0)
     return 1;
+  // An account's nonce stops below 2^64 - 1 (EIP-2681): a transaction with
+  // that nonce is never valid.
+  if (nonce == std::numeric_limits<uint64_t>::max())
+    return Refuse(kUnsignedTx, 251, "txinfo[nonce] is not below 2^64 - 1 !!");
   if (gasPrice == 0 || gasLimit == 0) return Refuse(kUnsignedTx, 254, "txinfo[gasprice or gaslimit] is zero !!");
   if (SetTxUulDatas(nonce, payload) != 0 || SetTxUulDatas(gasPrice, payload) != 0 ||
       SetTxUulDatas(gasLimit, payload) != 0)

@@ -228,6 +228,14 @@ TEST_F(EthStrictReading, TyposAreRefusedByName) {
       {"token transfer as text", "GenTx", "", {{"txinfo.contract", R"("x")"}}, "txinfo[contract] is not an object"},
       {"token transfer as a list", "GenTx", "", {{"txinfo.contract", "[]"}}, "txinfo[contract] is not an object"},
       {"token transfer as a number", "GenTx", "", {{"txinfo.contract", "1"}}, "txinfo[contract] is not an object"},
+      // A nonce no account reaches (EIP-2681), on every road.
+      {"nonce 2^64 - 1", "GenTx", "", {{"txinfo.nonce", R"("18446744073709551615")"}},
+       "txinfo[nonce] is not below 2^64 - 1"},
+      {"nonce 2^64 - 1 in hex, first step", "GenUnsignedTx", "", {{"txinfo.nonce", R"("0xffffffffffffffff")"}},
+       "txinfo[nonce] is not below 2^64 - 1"},
+      {"nonce 2^64 - 1 in the description of the second step", "GenSignedTx", "",
+       {{"desc.nonce", R"("18446744073709551615")"}}, "txinfo[nonce] is not below 2^64 - 1"},
+      {"nonce 2^64", "GenTx", "", {{"txinfo.nonce", R"("18446744073709551616")"}}, "txinfo[nonce] is out of range"},
       // Chain ids that are not 1 to 2^32 - 1 in decimal.
       {"chain id 0", "GenTx", "", {{"txinfo.chainid", R"("0")"}}, "txinfo[chainid] " + chainRange},
       {"empty chain id", "GenTx", "", {{"txinfo.chainid", R"("")"}}, "txinfo[chainid] " + chainRange},
@@ -287,6 +295,23 @@ TEST_F(EthStrictReading, TyposAreRefusedByName) {
     for (const char* result : {"rawtx", "signinfos", "unsignedtxinfo", "addr", "txid"})
       EXPECT_FALSE(r.ret().isMember(result)) << result << " in " << r.text;
   }
+}
+
+// The largest nonce an account reaches, 2^64 - 2, is still signed, in one
+// step and in two: the transaction decodes (python3-rlp, the sender
+// recovered with python3-ecdsa) with that nonce and the key's sender.
+TEST_F(EthStrictReading, TheLargestNonceIsSigned) {
+  const std::string largest = "18446744073709551614";
+  const std::string rawtx = Ok(Action("GenTx", TxArgs(TxInfo("pri", largest))), "rawtx");
+  EXPECT_EQ(Ok(Action("GenSignedTx", SecondStep(TxInfo("pub", largest))), "rawtx"), rawtx);
+  EXPECT_EQ(Ok(Action("GenTx", TxArgs(TxInfo("pri", "0xfffffffffffffffe"))), "rawtx"), rawtx);
+  const Json::Value decoded =
+      tvt::ParseJson(tvt::RunPython(tvt::ReadFile(std::string(TV_ORACLES_DIR) + "/eth/decode_tx.py"), rawtx + "\n"));
+  ASSERT_TRUE(decoded["ok"].asBool()) << decoded;
+  EXPECT_EQ(decoded["nonce"].asString(), largest);
+  Json::Value args;
+  args["addrinfo"]["pubs"][0]["pub"] = PubOf(Example()["pri"].asString());
+  EXPECT_EQ(decoded["from"].asString(), Ok(Action("GenAddr", args), "addr"));
 }
 
 // Addresses as the published checksum examples write them (all capitals,

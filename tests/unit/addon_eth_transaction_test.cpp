@@ -58,8 +58,8 @@ TEST(AddonEthTransaction, FieldsEncodeAsTheChainReadsThem) {
       {"nonce 0x0", R"({"nonce":"0x0"})", "80" + kHead.substr(2) + kTo + kOneEther + "80"},
       {"empty nonce reads 0", R"({"nonce":""})", "80" + kHead.substr(2) + kTo + kOneEther + "80"},
       {"hex nonce", R"({"nonce":"0x400"})", "820400" + kHead.substr(2) + kTo + kOneEther + "80"},
-      {"largest nonce", R"({"nonce":"18446744073709551615"})",
-       "88ffffffffffffffff" + kHead.substr(2) + kTo + kOneEther + "80"},
+      {"largest nonce", R"({"nonce":"18446744073709551614"})",
+       "88fffffffffffffffe" + kHead.substr(2) + kTo + kOneEther + "80"},
       // The value is an integer: no leading zero bytes, zero is 0x80.
       {"value 0x00", R"({"value":"0x00"})", kHead + kTo + "80" + "80"},
       {"value 0x0001", R"({"value":"0x0001"})", kHead + kTo + "01" + "80"},
@@ -111,6 +111,10 @@ TEST(AddonEthTransaction, RefusalsNameTheField) {
       {"gas limit with an exponent", R"({"gaslimit":"2e4"})", F + "247[txinfo[gaslimit] is not a number !!]"},
       {"gas limit 0X10", R"({"gaslimit":"0X10"})", F + "247[txinfo[gaslimit] is not a number !!]"},
       {"nonce above 2^64-1", R"({"nonce":"18446744073709551616"})", F + "249[txinfo[nonce] is out of range !!]"},
+      // No account reaches the nonce 2^64 - 1 (EIP-2681).
+      {"nonce 2^64-1", R"({"nonce":"18446744073709551615"})", F + "251[txinfo[nonce] is not below 2^64 - 1 !!]"},
+      {"nonce 0xffffffffffffffff", R"({"nonce":"0xffffffffffffffff"})",
+       F + "251[txinfo[nonce] is not below 2^64 - 1 !!]"},
       {"gas price above 2^64-1", R"({"gasprice":"0x10000000000000000"})",
        F + "249[txinfo[gasprice] is out of range !!]"},
       {"gas price 0", R"({"gasprice":"0"})", F + "254[txinfo[gasprice or gaslimit] is zero !!]"},
