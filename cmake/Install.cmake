@@ -38,11 +38,10 @@ set_target_properties(tolvaris-run-installed PROPERTIES
   INSTALL_RPATH "$ORIGIN/${TV_BIN_TO_LIB}")
 install(TARGETS tolvaris-run-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-foreach(tag btc eth atom amo sample)
-  if(TARGET quenmod_${tag})
-    set_target_properties(quenmod_${tag} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
-    install(TARGETS quenmod_${tag} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  endif()
+# Every add-on built (addons/CMakeLists.txt holds the tags).
+foreach(tag ${QUENMOD_TAGS})
+  set_target_properties(quenmod_${tag} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS quenmod_${tag} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endforeach()
 
 if(TARGET tolvaris_java)
