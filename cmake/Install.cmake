@@ -6,6 +6,7 @@
 #   share/java/tolvaris-java.jar           the Java classes (natives: lib/)
 #   share/doc/tolvaris/                    README.md and docs/*.md
 #   share/doc/tolvaris/java/               the Javadoc (index.html)
+#   share/doc/tolvaris/examples/           the programs of examples/
 #   lib/pkgconfig/tolvaris.pc, lib/cmake/tolvaris/  pkg-config and CMake package
 # Installed binaries find the installed core through a RUNPATH relative to
 # their own place; no build folder is named in them.
@@ -63,6 +64,8 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${TV_DOCUMENTS} DESTINATION ${TV
 if(TARGET tolvaris_javadoc)
   install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
 endif()
+# The examples as they are, to be built from there against this package.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${TV_DOC_DIR}/examples)
 file(RELATIVE_PATH TV_BIN_TO_DOC ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/doc/tolvaris)
 target_compile_definitions(tolvaris-run_objects PRIVATE TOLVARIS_RUN_BIN_TO_DOC="${TV_BIN_TO_DOC}")
 
