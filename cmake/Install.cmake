@@ -6,6 +6,7 @@
 #   share/java/tolvaris-java.jar           the Java classes (natives: lib/)
 #   share/doc/tolvaris/                    README.md and docs/*.md
 #   share/doc/tolvaris/java/               the Javadoc (index.html)
+#   share/doc/tolvaris/examples/           the programs of examples/
 #   lib/pkgconfig/tolvaris.pc, lib/cmake/tolvaris/  pkg-config and CMake package
 # Installed binaries find the installed core through a RUNPATH relative to
 # their own place; no build folder is named in them.
@@ -38,11 +39,10 @@ set_target_properties(tolvaris-run-installed PROPERTIES
   INSTALL_RPATH "$ORIGIN/${TV_BIN_TO_LIB}")
 install(TARGETS tolvaris-run-installed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-foreach(tag btc eth atom amo sample)
-  if(TARGET quenmod_${tag})
-    set_target_properties(quenmod_${tag} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
-    install(TARGETS quenmod_${tag} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  endif()
+# Every add-on built (addons/CMakeLists.txt holds the tags).
+foreach(tag ${QUENMOD_TAGS})
+  set_target_properties(quenmod_${tag} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS quenmod_${tag} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endforeach()
 
 if(TARGET tolvaris_java)
@@ -64,6 +64,8 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${TV_DOCUMENTS} DESTINATION ${TV
 if(TARGET tolvaris_javadoc)
   install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
 endif()
+# The examples as they are, to be built from there against this package.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${TV_DOC_DIR}/examples)
 file(RELATIVE_PATH TV_BIN_TO_DOC ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/doc/tolvaris)
 target_compile_definitions(tolvaris-run_objects PRIVATE TOLVARIS_RUN_BIN_TO_DOC="${TV_BIN_TO_DOC}")
 

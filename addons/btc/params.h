@@ -1,8 +1,9 @@
 #ifndef QUENMOD_BTC_PARAMS_H
 #define QUENMOD_BTC_PARAMS_H
 
-// What tells the five coins apart (btc, ltc, btg, bch, bsv: lower case,
-// compared exactly), and the byte helpers of the transaction code.
+// What tells the coins of the family apart (their tags, the rows of kCoins
+// in params.cpp: lower case, compared exactly), and the byte helpers of the
+// transaction code.
 
 #include <json/json.h>
 

@@ -9,7 +9,6 @@
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/signer.h"
-#include "platform/memory.h"
 #include "text/text.h"
 #include "tolvaris/bcm_sign.h"
 

@@ -12,7 +12,6 @@
 #include "common/error_chain.h"
 #include "common/json_io.h"
 #include "common/network.h"
-#include "platform/memory.h"
 #include "text/text.h"
 
 namespace {

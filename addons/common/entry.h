@@ -74,7 +74,7 @@ enum class CoinSource {
   kTopLevel,  // the request's top-level "coin", else the addon name
 };
 
-// What tells the four coin add-ons' entries apart.
+// What tells the coin add-ons' entries apart.
 struct EntrySpec {
   const char* name;  // "RunModule_BTC": the entry's name in records
   uint32_t nullLine;

@@ -1,6 +1,6 @@
-// The entries of the four coin add-ons. The exception lines are numbers that
-// none of the add-on's action rows uses. The AMO add-on signs numbers of the
-// request as they were written.
+// The entries of the coin add-ons, one spec each. The exception lines are
+// numbers that none of the add-on's action rows uses. The AMO add-on signs
+// numbers of the request as they were written.
 #include "common/entry.h"
 
 const EntrySpec kBtcEntry = {"RunModule_BTC",   1820, 1832, 1875, 1880, CoinSource::kArgs, true, false,

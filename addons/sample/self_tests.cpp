@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory.h"
+#include "common/bytes.h"
 #include "sample_hex.h"
 #include "test_vectors.h"
 #include "text/text.h"

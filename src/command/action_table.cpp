@@ -3,39 +3,44 @@
 #include "command/actions.h"
 #include "command/addon_registry.h"
 
+namespace {
+
+// Every built-in action; a new one is a new row.
+const BuiltInAction kActions[] = {
+    {"AddModule", ActionAddModule},
+    {"RemoveModule", ActionRemoveModule},
+    {"GenEntropy", ActionGenEntropy},
+    {"GenBase64", ActionGenBase64},
+    {"GenBase58", ActionGenBase58},
+    {"GenHashMessage", ActionGenHashMessage},
+    {"GenHMac", ActionGenHMac},
+    {"GenPBKDF2", ActionGenPBKDF2},
+    {"GenScrypt", ActionGenScrypt},
+    {"GenAES", ActionGenAES},
+    {"GenAESAuth", ActionGenAESAuth},
+    {"GenMNemonic", ActionGenMNemonic},
+    {"ConvMasterMNemonicToSSSMNemonic", ActionConvMasterMNemonicToSSSMNemonic},
+    {"ConvSSSMNemonicToMasterMNemonic", ActionConvSSSMNemonicToMasterMNemonic},
+    {"ChkMNemonicValid", ActionChkMNemonicValid},
+    {"ChkMNemonicWordValid", ActionChkMNemonicWordValid},
+    {"ConvMNemonicToEntropy", ActionConvMNemonicToEntropy},
+    {"ConvMnemonicToSeed", ActionConvMnemonicToSeed},
+    {"GenMasterNode", ActionGenMasterNode},
+    {"GenCKD", ActionGenCKD},
+    {"GenCKDPub", ActionGenCKDPub},
+    {"GenLeafNode", ActionGenLeafNode},
+    {"GenPubkeyFromPrikey", ActionGenPubkeyFromPrikey},
+    {"GenSignature", ActionGenSignature},
+    {"VerifySignature", ActionVerifySignature},
+    {"GenECIES", ActionGenECIES},
+};
+
+}  // namespace
+
+std::span<const BuiltInAction> BuiltInActions() { return kActions; }
+
 void RegisterActions(InterfaceState& state) {
-  static const struct {
-    const char* name;
-    ActionHandler handler;
-  } kActions[] = {
-      {"AddModule", ActionAddModule},
-      {"RemoveModule", ActionRemoveModule},
-      {"GenEntropy", ActionGenEntropy},
-      {"GenBase64", ActionGenBase64},
-      {"GenBase58", ActionGenBase58},
-      {"GenHashMessage", ActionGenHashMessage},
-      {"GenHMac", ActionGenHMac},
-      {"GenPBKDF2", ActionGenPBKDF2},
-      {"GenScrypt", ActionGenScrypt},
-      {"GenAES", ActionGenAES},
-      {"GenAESAuth", ActionGenAESAuth},
-      {"GenMNemonic", ActionGenMNemonic},
-      {"ConvMasterMNemonicToSSSMNemonic", ActionConvMasterMNemonicToSSSMNemonic},
-      {"ConvSSSMNemonicToMasterMNemonic", ActionConvSSSMNemonicToMasterMNemonic},
-      {"ChkMNemonicValid", ActionChkMNemonicValid},
-      {"ChkMNemonicWordValid", ActionChkMNemonicWordValid},
-      {"ConvMNemonicToEntropy", ActionConvMNemonicToEntropy},
-      {"ConvMnemonicToSeed", ActionConvMnemonicToSeed},
-      {"GenMasterNode", ActionGenMasterNode},
-      {"GenCKD", ActionGenCKD},
-      {"GenCKDPub", ActionGenCKDPub},
-      {"GenLeafNode", ActionGenLeafNode},
-      {"GenPubkeyFromPrikey", ActionGenPubkeyFromPrikey},
-      {"GenSignature", ActionGenSignature},
-      {"VerifySignature", ActionVerifySignature},
-      {"GenECIES", ActionGenECIES},
-  };
-  for (const auto& a : kActions) state.actions.emplace(a.name, a.handler);
+  for (const BuiltInAction& a : kActions) state.actions.emplace(a.name, a.handler);
 }
 
 void InitJsonInterface(InterfaceState& state) {

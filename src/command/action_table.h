@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 
 #include "platform/lock.h"
@@ -51,9 +52,20 @@ struct InterfaceState {
 // The state, built with all built-in actions on first use (and at load).
 InterfaceState& GetInterfaceState();
 
+// A row of the built-in action table: the action's name (exact,
+// case-sensitive) and its handler.
+struct BuiltInAction {
+  const char* name;
+  ActionHandler handler;
+};
+
+// The rows of the built-in action table (kActions in action_table.cpp), in
+// its order.
+std::span<const BuiltInAction> BuiltInActions();
+
 // Empties both maps and enters the built-in actions (at construction).
 void InitJsonInterface(InterfaceState& state);
-// Enters the 26 built-in actions into an empty table.
+// Enters every row of the built-in action table into an empty table.
 void RegisterActions(InterfaceState& state);
 // Frees the entries of both maps (at unload). The add-on libraries stay
 // loaded: their code may still be running in other static destructors.

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "command/actions.h"
-#include "crypto/ct_check.h"
 #include "text/text.h"
 #include "tolvaris/bcm_mnemonic.h"
 
@@ -30,10 +29,7 @@ SecureText PassphraseArg(const json_value& args) {
   if (!hasMisspelt) return spelt;
   if (ArgValue(args, kSpelt).type != json_none) {
     // Secret texts: compared whole, without an early exit (lengths may show).
-    const bool same = misspelt.size() == spelt.size() &&
-                      ConstantTimeEqual(reinterpret_cast<const unsigned char*>(misspelt.data()),
-                                        reinterpret_cast<const unsigned char*>(spelt.data()), spelt.size());
-    if (!same) throw ArgumentRefused("passphrase and passpharse hold different texts");
+    if (!SameSecretText(misspelt, spelt)) throw ArgumentRefused("passphrase and passpharse hold different texts");
   }
   return misspelt;
 }

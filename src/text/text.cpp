@@ -86,6 +86,11 @@ int CompareDecimalDigits(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
+bool SameSecretText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ConstantTimeEqual(reinterpret_cast<const unsigned char*>(a.data()),
+                                                   reinterpret_cast<const unsigned char*>(b.data()), a.size());
+}
+
 std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
   std::string out(text);
   if (out.empty() || search.empty()) return out;

@@ -84,6 +84,11 @@ bool IsDecimalDigits(std::string_view text);
 // when a > b.
 int CompareDecimalDigits(std::string_view a, std::string_view b);
 
+// Two texts that may be secret (a passphrase, a key as hex) compared whole,
+// without an early exit: the time depends on their lengths alone. True when
+// they hold the same bytes.
+bool SameSecretText(std::string_view a, std::string_view b);
+
 // The argument `name` checked for a NUL character ("<name> holds a NUL
 // character"); returns the text.
 std::string_view ArgTextChecked(std::string_view name, std::string_view text);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # examples_check.sh PREFIX SOURCE_DIR VERSION
 # Builds, runs and checks every program of examples/ against the package
-# installed in PREFIX, as their reader would:
+# installed in PREFIX, as their reader would: from the copy installed with
+# it, PREFIX/share/doc/tolvaris/examples (install_check.sh holds it to the
+# source tree's):
 #   - keys.c built with pkg-config (run through its run path, and through
 #     LD_LIBRARY_PATH) and with the CMake package (find_package(tolvaris));
 #   - outside_signer.c and encrypt.c the same ways (through the run path);
@@ -20,6 +22,8 @@ prefix=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 version=$3
 expected=$src/tests/scripts/examples
+examples=$prefix/share/doc/tolvaris/examples
+[ -d "$examples" ] || { echo "no share/doc/tolvaris/examples in $prefix"; exit 1; }
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 failures=0
@@ -50,7 +54,7 @@ mnemonic="abandon abandon abandon abandon abandon abandon abandon abandon abando
 # the top of each C example shows.
 build_c() {
   # shellcheck disable=SC2046
-  cc -std=c99 -Wall -Wextra -Werror -pedantic -o "$top/$1" "$src/examples/$1.c" \
+  cc -std=c99 -Wall -Wextra -Werror -pedantic -o "$top/$1" "$examples/$1.c" \
     $(pkg-config --cflags --libs tolvaris) -Wl,-rpath,"$(pkg-config --variable=libdir tolvaris)"
 }
 
@@ -68,7 +72,7 @@ else
   fail "keys.c does not build with pkg-config"
 fi
 # shellcheck disable=SC2046
-if cc -std=c99 -o "$top/keys-plain" "$src/examples/keys.c" $(pkg-config --cflags --libs tolvaris); then
+if cc -std=c99 -o "$top/keys-plain" "$examples/keys.c" $(pkg-config --cflags --libs tolvaris); then
   same "keys (LD_LIBRARY_PATH)" keys.out "$(LD_LIBRARY_PATH=$libdir "$top/keys-plain" "$mnemonic" 2>&1)"
 else
   fail "keys.c does not build with pkg-config (no run path)"
@@ -100,14 +104,14 @@ fi
 jar=$(pkg-config --variable=jar tolvaris)
 [ -f "$jar" ] || fail "pkg-config names no installed jar: $jar"
 mkdir -p "$top/classes"
-if javac -Xlint:all -Werror --release 17 -cp "$jar" -d "$top/classes" "$src/examples/Wallet.java"; then
+if javac -Xlint:all -Werror --release 17 -cp "$jar" -d "$top/classes" "$examples/Wallet.java"; then
   same "Wallet (javac)" wallet.out "$(java -cp "$jar:$top/classes" -Djava.library.path="$libdir" Wallet 2>&1)"
 else
   fail "Wallet.java does not compile against the installed jar"
 fi
 
 # The CMake project of examples/: the C programs and the wallet jar.
-if cmake -S "$src/examples" -B "$top/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$top/cmake.log" 2>&1 &&
+if cmake -S "$examples" -B "$top/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$top/cmake.log" 2>&1 &&
     cmake --build "$top/cmake" >>"$top/cmake.log" 2>&1; then
   same "keys (find_package)" keys.out "$("$top/cmake/keys" "$mnemonic" 2>&1)"
   same "outside_signer (find_package, TOLVARIS_ADDON_DIR)" outside_signer.out \
@@ -125,9 +129,9 @@ fi
 
 # The shell session: given the prefix, the add-ons in the default folder;
 # with tolvaris-run found on PATH, the add-ons in TOLVARIS_ADDON_DIR.
-same "session.sh PREFIX" session.out "$(env -u TOLVARIS_ADDON_DIR bash "$src/examples/session.sh" "$prefix" 2>&1)"
+same "session.sh PREFIX" session.out "$(env -u TOLVARIS_ADDON_DIR bash "$examples/session.sh" "$prefix" 2>&1)"
 same "session.sh (PATH)" session.out \
-  "$(PATH=$prefix/bin:$PATH TOLVARIS_ADDON_DIR=$libdir bash "$src/examples/session.sh" 2>&1)"
+  "$(PATH=$prefix/bin:$PATH TOLVARIS_ADDON_DIR=$libdir bash "$examples/session.sh" 2>&1)"
 
 if [ "$failures" -ne 0 ]; then
   echo "examples: $failures failed"

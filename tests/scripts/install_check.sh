@@ -4,10 +4,12 @@
 # outside the prefix, the library's SONAME, no build path and no empty entry
 # in the run path of any installed binary, each installed header compiling
 # on its own as C99 and as C++, the documents (README.md, every docs/*.md
-# and the Javadoc) in share/doc/tolvaris, the installed tolvaris-run naming
-# the installed reference wherever the tree lies, and loading an installed
-# add-on. (Programs built against the package, with pkg-config and with
-# find_package(tolvaris), are the examples' test.)
+# and the Javadoc, whose links to them land on the installed copies) and
+# the programs of examples/ in share/doc/tolvaris, the installed
+# tolvaris-run naming the installed reference wherever the tree lies, and
+# loading an installed add-on. (The installed examples built against the
+# package, with pkg-config and with find_package(tolvaris), and run, are the
+# examples' test.)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
@@ -60,6 +62,18 @@ for f in reference.md conventions.md java/index.html java/com/morvane/keystrand/
 done
 scripts=$(find "$prefix/share/doc" -name '*.py')
 [ -z "$scripts" ] || fail "scripts installed as documents: $scripts"
+# The Javadoc links the reference and the other pages as the files beside it.
+while IFS=: read -r page link; do
+  [ -f "$(dirname "$page")/$link" ] || fail "${page#"$doc"/} links to $link, which is not installed there"
+done < <(grep -roE 'href="[^":#]+\.md"' "$doc/java" | sed -E 's/:href="(.*)"$/:\1/')
+grep -rqF 'reference.md"' "$doc/java/com/morvane/keystrand/JniWrapper.html" ||
+  fail "the Javadoc of JniWrapper does not link the reference"
+
+# The examples, as in the source tree (the test examples builds them from
+# there).
+[ -d "$doc/examples" ] || fail "no share/doc/tolvaris/examples"
+diff -r "$src/examples" "$doc/examples" >"$top/examples.diff" ||
+  fail "share/doc/tolvaris/examples differs from the source tree's examples/: $(head -n 5 "$top/examples.diff")"
 
 # The usage names the reference of the tree the program lies in: the
 # installed one, and a copied tree's own.

@@ -117,4 +117,16 @@ std::string RunNode(const std::string& script, const std::string& input) {
 
 std::string LastErr() { return BCMGetLastErr(); }
 
+namespace {
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+}  // namespace
+
+std::vector<std::string> AddonTags() { return Words(TV_ADDON_TAGS); }
+std::vector<std::string> CoinTags() { return Words(TV_COIN_TAGS); }
+
 }  // namespace tvt

@@ -47,6 +47,11 @@ std::string RunNode(const std::string& script, const std::string& input);
 // The text of BCMGetLastErr.
 std::string LastErr();
 
+// The tags of the add-ons this build made, and of the coins among them (the
+// one list is in addons/CMakeLists.txt), in its order.
+std::vector<std::string> AddonTags();
+std::vector<std::string> CoinTags();
+
 }  // namespace tvt
 
 #endif

@@ -154,7 +154,8 @@ Json::Value ReplyArgs(const Road& road, const std::string& reply) {
 }
 
 // More signing requests of each coin beside its road's GenTx: other script,
-// message and key kinds, which take other paths to the key. KEY stands for it.
+// message and key kinds, which take other paths to the key (a coin may have
+// none). KEY stands for it.
 const std::vector<std::string>& MoreSigning(const std::string& tag) {
   static const std::map<std::string, std::vector<std::string>> kRequests = {
       {"btc", {R"({"action":"GenTx","addon":"btc","args":{"coin":"ltc","txinfo":{"input":[
@@ -181,7 +182,9 @@ const std::vector<std::string>& MoreSigning(const std::string& tag) {
           "to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"7"},"fee":"0","last_height":"1",
           "wallet":{"algo":"ED25519","pri":"0xKEY"}}}})"}},
   };
-  return kRequests.at(tag);
+  static const std::vector<std::string> kNone;
+  const auto it = kRequests.find(tag);
+  return it != kRequests.end() ? it->second : kNone;
 }
 
 std::string WithKey(std::string text) {
@@ -338,6 +341,8 @@ TEST_P(KeyTextWipe, NoFreedBlockHoldsTheKeyWhenMemoryRunsOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCoin, KeyTextWipe, ::testing::Values("btc", "eth", "atom", "amo"));
+// Every coin add-on the build makes, each under its tag.
+INSTANTIATE_TEST_SUITE_P(EveryCoin, KeyTextWipe, ::testing::ValuesIn(tvt::CoinTags()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command/action_table.h"
 #include "tolvaris/runmodule.h"
 #include "tv_test.h"
 
@@ -73,6 +74,17 @@ TEST(DemoRequests, EveryStepSucceedsAndFollowsFromTheLast) {
     byAction[addon.empty() ? action : addon + "/" + action].push_back(steps.size());
     steps.push_back({action, request["args"], reply["return"]});
   }
+  // Every add-on the build makes answers requests of the session itself
+  // (a built-in action that names it does not count): a new coin's lines
+  // are sent here too.
+  for (const std::string& tag : tvt::AddonTags()) {
+    size_t answered = 0;
+    for (const auto& [key, runs] : byAction)
+      if (key.rfind(tag + "/", 0) == 0 && FindAction(GetInterfaceState(), key.substr(tag.size() + 1)) == nullptr)
+        answered += runs.size();
+    EXPECT_GT(answered, 0u) << "no request of " << kDemoFile << " goes to the add-on " << tag;
+  }
+
   // The session the file is meant to show.
   for (const char* action : {"GenEntropy", "GenMNemonic", "ConvMnemonicToSeed", "GenMasterNode", "GenLeafNode",
                              "GenSignature", "VerifySignature", "GenAES"})

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -236,36 +238,20 @@ TEST(RunModule, NullResultPointerAndFreeMem) {
   EXPECT_EQ(FreeMem(nullptr), 1);
 }
 
+// Every row of the action table answers under its exact name, with its own
+// handler, and the table holds nothing else: a row whose name repeats an
+// earlier one would be dropped. (docs_actions holds the reference to the
+// same rows.)
 TEST(RunModule, AllBuiltInActionsRegistered) {
-  const char* names[] = {"AddModule",
-                         "RemoveModule",
-                         "GenEntropy",
-                         "GenBase64",
-                         "GenBase58",
-                         "GenHashMessage",
-                         "GenHMac",
-                         "GenPBKDF2",
-                         "GenScrypt",
-                         "GenAES",
-                         "GenAESAuth",
-                         "GenMNemonic",
-                         "ConvMasterMNemonicToSSSMNemonic",
-                         "ConvSSSMNemonicToMasterMNemonic",
-                         "ChkMNemonicValid",
-                         "ChkMNemonicWordValid",
-                         "ConvMNemonicToEntropy",
-                         "ConvMnemonicToSeed",
-                         "GenMasterNode",
-                         "GenCKD",
-                         "GenCKDPub",
-                         "GenLeafNode",
-                         "GenPubkeyFromPrikey",
-                         "GenSignature",
-                         "VerifySignature",
-                         "GenECIES"};
-  for (const char* n : names) EXPECT_NE(FindAction(GetInterfaceState(), n), nullptr) << n;
-  EXPECT_EQ(GetInterfaceState().actions.size(), 26u);
-  EXPECT_EQ(FindAction(GetInterfaceState(), "genentropy"), nullptr);
+  const std::span<const BuiltInAction> rows = BuiltInActions();
+  ASSERT_FALSE(rows.empty());
+  for (const BuiltInAction& row : rows) {
+    EXPECT_EQ(FindAction(GetInterfaceState(), row.name), row.handler) << row.name;
+    std::string lower = row.name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindAction(GetInterfaceState(), lower), nullptr) << lower;
+  }
+  EXPECT_EQ(GetInterfaceState().actions.size(), rows.size());
 }
 
 TEST(AddonRegistry, LoadFailures) {

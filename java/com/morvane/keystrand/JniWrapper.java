@@ -381,9 +381,10 @@ public final class JniWrapper {
 
     /**
      * Runs one request of the JSON command interface, as the C function
-     * RunModule does ({@code docs/reference.md} lists the actions). A
-     * request whose action fails throws: a "fail" envelope is never
-     * returned.
+     * RunModule does. The <a href="../../../../reference.md">reference</a>
+     * lists the actions: installed, {@code reference.md} beside this
+     * Javadoc, in {@code <prefix>/share/doc/tolvaris/}. A request whose
+     * action fails throws: a "fail" envelope is never returned.
      *
      * @param request the request,
      *     {@code {"action":...,"addon":...,"args":{...}}}
