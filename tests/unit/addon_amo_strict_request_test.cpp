@@ -154,7 +154,9 @@ TEST_F(AmoStrictRequest, ByteTextsWithAnOddNumberOfHexDigitsAreRefused) {
 // added, or a character that is no hex digit, is refused naming the member,
 // on both roads, and neither a transaction nor signing data comes back.
 TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
-  const Reply genAddr = Action("GenAddr", GenAddrArgs("p256", kPub));
+  // An account other than the signer's: the chain refuses a payment to the
+  // sender itself.
+  const Reply genAddr = Action("GenAddr", GenAddrArgs("ed25519", kEd));
   ASSERT_EQ(genAddr.rc, 0);
   const std::string account = genAddr.ret["addr"].asString();
   ASSERT_EQ(account.size(), 40u);
@@ -172,16 +174,16 @@ TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
       {"transfer", "to", "MakeTxTransfer", "849[trnasfer error]", R"({"to":"%","amount":"5"})", R"("to":"%")"},
       {"delegate", "to", "MakeTxDelegate", "873[delegate error]", R"({"to":"%","amount":"5"})", R"("to":"%")"},
       {"register", "proxy_account", "MakeTxRegister", "921[register error]",
-       R"({"target":"t","custody":"c","proxy_account":"%"})", R"("proxy_account":"%")"},
-      {"request", "recipient", "MakeTxRequest", "929[request error]", R"({"target":"t","payment":"9","recipient":"%"})",
-       R"("recipient":"%")"},
+       R"({"target":"0a1b2c3d4e","custody":"c0de","proxy_account":"%"})", R"("proxy_account":"%")"},
+      {"request", "recipient", "MakeTxRequest", "929[request error]",
+       R"({"target":"0a1b2c3d4e","payment":"9","recipient":"%"})", R"("recipient":"%")"},
       {"request", "dealer", "MakeTxRequest", "929[request error]",
-       R"({"target":"t","payment":"9","dealer":"%","dealer_fee":"1"})", R"("dealer":"%")"},
-      {"cancel", "recipient", "MakeTxCancel", "937[cancel error]", R"({"target":"t","recipient":"%"})",
+       R"({"target":"0a1b2c3d4e","payment":"9","dealer":"%","dealer_fee":"1"})", R"("dealer":"%")"},
+      {"cancel", "recipient", "MakeTxCancel", "937[cancel error]", R"({"target":"0a1b2c3d4e","recipient":"%"})",
        R"("recipient":"%")"},
-      {"grant", "recipient", "MakeTxGrant", "945[grant error]", R"({"target":"t","recipient":"%","custody":"c"})",
-       R"("recipient":"%")"},
-      {"revoke", "recipient", "MakeTxRevoke", "953[revoke error]", R"({"target":"t","recipient":"%"})",
+      {"grant", "recipient", "MakeTxGrant", "945[grant error]",
+       R"({"target":"0a1b2c3d4e","recipient":"%","custody":"c0de"})", R"("recipient":"%")"},
+      {"revoke", "recipient", "MakeTxRevoke", "953[revoke error]", R"({"target":"0a1b2c3d4e","recipient":"%"})",
        R"("recipient":"%")"},
       {"issue", "operators[1]", "MakeTxIssue", "985[issue error]",
        R"({"udc":"3","operators":[")" + other + R"(","%"],"amount":"100"})", R"("operators":[")" + other + R"(","%"])"},
@@ -248,8 +250,8 @@ const char* const kNumberTexts[] = {"0.1",
 std::string PayloadWith(const std::string& type, const std::string& number) {
   const std::string object = R"({"a":[)" + number + R"(,{"b":)" + number + R"(}],"n":)" + number + "}";
   if (type == "propose") return R"({"draft_id":"4","config":)" + object + R"(,"desc":"d"})";
-  if (type == "claim") return R"({"target":"t","document":)" + object + "}";
-  return R"({"target":"t","custody":"c","extra":)" + object + "}";
+  if (type == "claim") return R"({"target":"0a1b2c3d4e","document":)" + object + "}";
+  return R"({"target":"0a1b2c3d4e","custody":"c0de","extra":)" + object + "}";
 }
 
 TEST_F(AmoStrictRequest, NumbersAreSignedAsWritten) {
