@@ -108,9 +108,9 @@ int GenerateAddrAMO(uint32_t algo, const Bytes& pub, std::string& addr) {
   return 0;
 }
 
-bool IsAddrAMO(std::string_view text) {
-  return text.size() == 2 * kAddrBytes && IsHexText(std::string("0x").append(text));
-}
+bool IsAddrAMO(std::string_view text) { return text.size() == 2 * kAddrBytes && IsHexBytesAMO(text); }
+
+bool IsHexBytesAMO(std::string_view text) { return text.size() % 2 == 0 && IsHexText(std::string("0x").append(text)); }
 
 int GenAddr_AMO(Json::Value& args) {
   // Looked up in place: a missing "addrinfo" stays in the reply as null.

@@ -37,6 +37,11 @@ int GenerateAddrAMO(uint32_t algo, const Bytes& pub, std::string& addr);
 // passes; a digit dropped or added, or any other character, does not.
 bool IsAddrAMO(std::string_view text);
 
+// Whether `text` is bytes as the chain reads them (its hex byte texts: a
+// parcel id, a custody key): an even number of hex digits, in either case,
+// with no "0x". The empty text is no bytes.
+bool IsHexBytesAMO(std::string_view text);
+
 // Action "GenAddr": args.addrinfo {"algo", "pubs": [{"pub"}]} gives args.addr.
 int GenAddr_AMO(Json::Value& args);
 

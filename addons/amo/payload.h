@@ -3,7 +3,10 @@
 
 // The payload texts of the twenty AMO transaction types. Every byte is
 // signed, so member order, quoting and case are fixed: members come in the
-// order of their row, on one line, string values JSON-escaped.
+// order of their row, on one line, string values JSON-escaped. The chain
+// verifies the signature over the payload as Go's encoder writes it again,
+// with '<', '>', '&', U+2028 and U+2029 escaped (HtmlSafeJson), so the text
+// is written so too: what is signed is what the chain reads back.
 
 #include <json/json.h>
 
@@ -36,18 +39,26 @@ int MakeTxLock(Json::Value payload, std::string& out);
 int MakeTxBurn(Json::Value payload, std::string& out);
 
 // How a member is written.
-//   U  upper-cased string, quoted     S  string as given, quoted
-//   N  unsigned decimal integer, bare O  object, compact, keys in order
-//   A  an account: an address (IsAddrAMO), upper-cased, quoted
-//   Amount  an amount: one or more ASCII digits, quoted as given
+//   S  string as given, quoted        N  a uint32 of the chain: canonical
+//                                        decimal up to 2^32 - 1, bare
+//   O  object, compact, keys in order A  an account: an address (IsAddrAMO),
+//                                        upper-cased, quoted
+//   Hex  bytes: an even number of hex digits (IsHexBytesAMO), upper-cased,
+//        quoted
+//   Parcel  a parcel id: Hex of more than 4 bytes
+//   Amount  a currency: one or more ASCII digits below 2^256 - 1, quoted as
+//           given
 // and the members with rules of their own (the operators and the dealer
-// are accounts too).
-enum class Form { U, S, N, O, A, Amount, Udc, Validator, Approve, Operators, Dealer };
+// are accounts too, the dealer's fee a currency).
+enum class Form { S, N, O, A, Hex, Parcel, Amount, Udc, Validator, Approve, Operators, Dealer };
 
 struct Member {
   const char* key;
   Form form;
   bool required;
+  // An account the chain refuses when it is the sender's own (a payment or
+  // a delegation to oneself, an issuer among its operators).
+  bool notTheSender = false;
 };
 
 // One transaction type: its payload members in order, the builder's own
@@ -65,6 +76,11 @@ struct TxType {
 
 // The type named exactly `name` (case-sensitive), or null.
 const TxType* FindTxType(const std::string& name);
+
+// The members of `row` that must not name the sender (notTheSender) looked
+// up in a payload its builder took: 0, or 1 with the builder's entry
+// recorded when one names `sender` (an address as GenerateAddrAMO writes it).
+int RefuseTheSender(const TxType& row, const Json::Value& payload, const std::string& sender);
 
 }  // namespace amo
 

@@ -66,8 +66,10 @@ int GenerateAMOUnsignedTx(const Json::Value& info, const Bytes& pub, uint32_t al
     AddErrTrail("GenerateAMOUnsignedTx", 1008, 1000, "do not support transaction type[" + type + "]");
     return 1;
   }
+  // The chain refuses a payment, a delegation or an operator's place to the
+  // sender itself; only here is the sender known.
   std::string payload;
-  if (row->build(info["payload"], payload) != 0) {
+  if (row->build(info["payload"], payload) != 0 || RefuseTheSender(*row, info["payload"], sender) != 0) {
     AddErrTrail("GenerateAMOUnsignedTx", row->failureLine, 1000, row->failure);
     return 1;
   }

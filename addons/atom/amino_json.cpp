@@ -41,9 +41,9 @@ constexpr ShortEscape kShortEscapes[] = {{'"', "\\\""}, {'\\', "\\\\"}, {'\b', "
                                          {'\n', "\\n"}, {'\r', "\\r"},  {'\t', "\\t"}};
 
 // A JSON string as the chain writes it: the short escapes above, other
-// control characters and '<', '>', '&' as \u00xx, U+2028 and U+2029 as \u
-// escapes, everything else raw UTF-8. With `apostrophe` set, "'" becomes
-// \u0027 as well.
+// control characters as \u00xx, the characters Go escapes for HTML ('<',
+// '>', '&', U+2028, U+2029: HtmlSensitiveAt) as \u escapes, everything else
+// raw UTF-8. With `apostrophe` set, "'" becomes \u0027 as well.
 void AppendEscaped(std::string& out, const std::string& text, bool apostrophe) {
   out.push_back('"');
   for (size_t i = 0; i < text.size(); ++i) {
@@ -54,13 +54,13 @@ void AppendEscaped(std::string& out, const std::string& text, bool apostrophe) {
     }
     if (shortEscape != nullptr) {
       out += shortEscape->text;
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || (apostrophe && c == '\'')) {
-      AppendUnicodeEscape(out, c);
-    } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
-      // E2 80 A8 and E2 80 A9: U+2028 and U+2029.
-      AppendUnicodeEscape(out, 0x2000u | (static_cast<unsigned char>(text[i + 2]) - 0x80u));
-      i += 2;
+      continue;
+    }
+    uint32_t code = c;
+    const size_t htmlLen = HtmlSensitiveAt(std::string_view(text).substr(i), code);
+    if (c < 0x20 || (apostrophe && c == '\'') || htmlLen != 0) {
+      AppendUnicodeEscape(out, code);
+      if (htmlLen != 0) i += htmlLen - 1;
     } else {
       out.push_back(static_cast<char>(c));
     }

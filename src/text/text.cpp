@@ -302,3 +302,37 @@ std::string JsonEscape(std::string_view text) {
   AppendJsonEscaped(out, text);
   return out;
 }
+
+size_t HtmlSensitiveAt(std::string_view text, uint32_t& code) {
+  if (text.empty()) return 0;
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (c == '<' || c == '>' || c == '&') {
+    code = c;
+    return 1;
+  }
+  // E2 80 A8 and E2 80 A9: U+2028 and U+2029.
+  if (c == 0xe2 && text.size() >= 3 && static_cast<unsigned char>(text[1]) == 0x80 &&
+      (static_cast<unsigned char>(text[2]) == 0xa8 || static_cast<unsigned char>(text[2]) == 0xa9)) {
+    code = 0x2000u | (static_cast<unsigned char>(text[2]) - 0x80u);
+    return 3;
+  }
+  return 0;
+}
+
+std::string HtmlSafeJson(std::string_view json) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(json.size());
+  for (size_t i = 0; i < json.size();) {
+    uint32_t code = 0;
+    const size_t len = HtmlSensitiveAt(json.substr(i), code);
+    if (len == 0) {
+      out.push_back(json[i++]);
+      continue;
+    }
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 15]);
+    i += len;
+  }
+  return out;
+}

@@ -120,6 +120,18 @@ bool IsValidUtf8(std::string_view text);
 // 80 gives 1 four times.
 size_t Utf8SequenceLength(std::string_view text, bool& wellFormed);
 
+// Go's JSON encoder writes five characters of every string as \u escapes, so
+// that its JSON can stand inside HTML or a script: '<', '>', '&' (\u003c,
+// \u003e, \u0026) and the separators U+2028 and U+2029 (\u2028, \u2029).
+// How many bytes of such a character `text` starts with (1, or 3 for a
+// separator), its code point in `code`; 0 when it starts with none.
+size_t HtmlSensitiveAt(std::string_view text, uint32_t& code);
+// The JSON text with each of those characters written as its \u escape, in
+// lower-case hex, as Go's encoder writes a text it copies raw (a
+// json.RawMessage): in a JSON text they stand only inside strings, so nothing
+// else changes, and a text without them comes back unchanged.
+std::string HtmlSafeJson(std::string_view json);
+
 // U+FFFD in UTF-8: what text that is not UTF-8 is written as.
 inline constexpr char kReplacementChar[] = "\xef\xbf\xbd";
 

@@ -1,9 +1,11 @@
 // RunModule_AMO on arbitrary request texts: it never crashes, always
 // answers, returns 0 or 1, its reply is strict JSON in UTF-8 without
 // repeated keys, and every success that carries "tx" carries the Base64 of
-// such a text, whose payload names accounts by addresses only, moves
-// amounts of decimal digits only, stakes with 32-byte keys and votes true
-// or false.
+// such a text, written as Go's encoder writes it ('<', '>', '&', U+2028 and
+// U+2029 escaped), whose payload names accounts by addresses only and never
+// pays or appoints the sender, moves currencies of decimal digits below
+// 2^256 - 1, names parcels and custody by hex bytes, keeps its uint32
+// members within 32 bits, stakes with 32-byte keys and votes true or false.
 #include <json/json.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "command/json_check.h"
+#include "text/text.h"
 #include "tolvaris/bcm_codec.h"
 
 extern "C" int RunModule_AMO(const char* action, const char* addon, const char* request, char** out);
@@ -33,19 +36,53 @@ bool IsSignedAddress(const Json::Value& v) {
   return text.size() == 40 && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
-// Whether the signed payload's amount, validator key and vote are as the
-// chain reads them: one or more decimal digits, 32 bytes in upper-case hex,
-// a bare true or false.
+// Bytes as signed: an even number of upper-case hex digits, at least
+// `minBytes` of them.
+bool IsSignedHexBytes(const Json::Value& v, size_t minBytes) {
+  if (!v.isString()) return false;
+  const std::string text = v.asString();
+  return text.size() % 2 == 0 && text.size() >= 2 * minBytes &&
+         text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+// A currency of the chain: one or more decimal digits, below 2^256 - 1.
+bool IsCurrency(const Json::Value& v) {
+  return v.isString() && IsDecimalDigits(v.asString()) &&
+         CompareDecimalDigits(v.asString(),
+                              "115792089237316195423570985008687907853269984665640564039457584007913129639935") < 0;
+}
+
+// Whether the signed payload's values are as the chain reads them:
+// currencies, a validator key of 32 bytes, a bare true or false, parcel ids
+// of more than 4 bytes and custody of hex bytes, uint32 members of 32 bits.
 bool ValuesAreTheChains(const Json::Value& payload) {
-  const Json::Value& amount = payload["amount"];
-  if (!amount.isNull() && (!amount.isString() || amount.asString().empty() ||
-                           amount.asString().find_first_not_of("0123456789") != std::string::npos))
-    return false;
+  for (const char* key : {"amount", "registration_fee", "hosting_fee", "payment", "dealer_fee"})
+    if (payload.isMember(key) && !IsCurrency(payload[key])) return false;
   const Json::Value& validator = payload["validator"];
-  if (!validator.isNull() && (!validator.isString() || validator.asString().size() != 64 ||
-                              validator.asString().find_first_not_of("0123456789ABCDEF") != std::string::npos))
-    return false;
+  if (!validator.isNull() && (!IsSignedHexBytes(validator, 32) || validator.asString().size() != 64)) return false;
+  if (payload.isMember("target") && !IsSignedHexBytes(payload["target"], 5)) return false;
+  if (payload.isMember("custody") && !IsSignedHexBytes(payload["custody"], 0)) return false;
+  for (const char* key : {"draft_id", "storage", "udc"})
+    if (payload.isMember(key) && !payload[key].isUInt()) return false;
   return payload["approve"].isNull() || payload["approve"].isBool();
+}
+
+// Whether the payload pays or appoints the sender: the chain refuses it.
+bool NamesTheSender(const Json::Value& payload, const Json::Value& sender) {
+  if (payload["to"] == sender) return true;
+  for (const Json::Value& e : payload["operators"])
+    if (e == sender) return true;
+  return false;
+}
+
+// Whether the text holds a character Go's encoder would write escaped: the
+// chain verifies the text it writes again, so it must be the one signed.
+bool HasHtmlSensitive(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t code = 0;
+    if (HtmlSensitiveAt(std::string_view(text).substr(i), code) != 0) return true;
+  }
+  return false;
 }
 
 // Whether every member of a signed payload that names an account holds an
@@ -88,10 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (BCMGenBase64Decode(tx.c_str(), raw.data(), &len) != 0) Fail("tx is not Base64", request, reply);
   const std::string text(raw.begin(), raw.begin() + len);
   if (!IsStrictJson(text)) Fail("tx is not strict JSON", request, reply);
+  if (HasHtmlSensitive(text)) Fail("tx holds a character the chain writes escaped", request, reply);
   Json::Value signedTx;
   if (!reader->parse(text.data(), text.data() + text.size(), &signedTx, &errs) || !signedTx.isObject())
     Fail("tx unreadable", request, reply);
   if (!AccountsAreAddresses(signedTx["payload"])) Fail("an account signed that is no address", request, reply);
-  if (!ValuesAreTheChains(signedTx["payload"])) Fail("an amount, key or vote signed the chain refuses", request, reply);
+  if (!ValuesAreTheChains(signedTx["payload"])) Fail("a value signed that the chain refuses", request, reply);
+  if (NamesTheSender(signedTx["payload"], signedTx["sender"])) Fail("a payment to the sender signed", request, reply);
   return 0;
 }

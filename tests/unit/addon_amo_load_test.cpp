@@ -39,9 +39,9 @@ TEST(AmoLoad, AddModuleThenEveryAction) {
   EXPECT_EQ(addr.json["result"].asString(), "success");
   EXPECT_EQ(addr.json["return"]["addr"].asString().size(), 40u);
 
+  // Paid to another account: the chain refuses a transfer to the sender.
   const std::string txinfo =
-      R"({"type":"transfer","payload":{"to":")" + addr.json["return"]["addr"].asString() +
-      R"(","amount":"5"},"fee":"1","last_height":"2","wallet":{"algo":"p256","pri":"0x0000000000000000000000000000000000000000000000000000000000000001")";
+      R"({"type":"transfer","payload":{"to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5","amount":"5"},"fee":"1","last_height":"2","wallet":{"algo":"p256","pri":"0x0000000000000000000000000000000000000000000000000000000000000001")";
   const Envelope tx = Send(R"({"action":"GenTx","addon":"amo","args":{"txinfo":)" + txinfo + R"(}}}})");
   ASSERT_EQ(tx.rc, 0) << tx.json.toStyledString();
   EXPECT_FALSE(tx.json["return"]["tx"].asString().empty());

@@ -18,11 +18,13 @@ namespace {
 // and as ACCT1, ACCT2 and ACCT3 (upper case, as they are signed); Expand
 // puts the 40 digits in. A stake's validator key (32 bytes) is written
 // vkey (its 64 hex digits, lower case), VKEY (upper case) and B64KEY
-// (Base64).
+// (Base64), and a parcel id (5 bytes) pid1 and PID1.
 std::string Expand(std::string text) {
   text = ReplaceAll(text, "vkey", "d4c5061b81c4682b27a0cfc6459cd9d7892eb60a43f73dd1060b6c478aa7c3d8");
   text = ReplaceAll(text, "VKEY", "D4C5061B81C4682B27A0CFC6459CD9D7892EB60A43F73DD1060B6C478AA7C3D8");
   text = ReplaceAll(text, "B64KEY", "1MUGG4HEaCsnoM/GRZzZ14kutgpD9z3RBgtsR4qnw9g=");
+  text = ReplaceAll(text, "pid1", "0a1b2c3d4e");
+  text = ReplaceAll(text, "PID1", "0A1B2C3D4E");
   const char* const accounts[] = {"2c4d2d01d5eddda2b3a0fe8e8eb6dd2e9fe1e4c5",
                                   "cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",
                                   "dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5"};
@@ -73,17 +75,17 @@ TEST(AmoPayload, EveryTypeWritesItsMembersInOrder) {
       {"setup", R"({"hosting_fee":"4","registration_fee":"3","url":"http://x/y","storage":"2"})",
        R"({"storage":2,"url":"http://x/y","registration_fee":"3","hosting_fee":"4"})"},
       {"close", R"({"storage":"15"})", R"({"storage":15})"},
-      {"register", R"({"extra":{"k":"v"},"proxy_account":"acct1","custody":"cu","target":"ta"})",
-       R"({"target":"TA","custody":"CU","proxy_account":"ACCT1","extra":{"k":"v"}})"},
-      {"request", R"({"target":"t","payment":"9","recipient":"acct1","dealer":"acct2","dealer_fee":"1","extra":{}})",
-       R"({"target":"T","payment":"9","recipient":"ACCT1","dealer":"ACCT2","dealer_fee":"1","extra":{}})"},
-      {"grant", R"({"target":"t","recipient":"acct3","custody":"c","extra":{"a":1}})",
-       R"({"target":"T","recipient":"ACCT3","custody":"C","extra":{"a":1}})"},
-      {"discard", R"({"target":"t"})", R"({"target":"T"})"},
-      {"cancel", R"({"target":"t","recipient":"acct1"})", R"({"target":"T","recipient":"ACCT1"})"},
-      {"revoke", R"({"target":"t","recipient":"acct2"})", R"({"target":"T","recipient":"ACCT2"})"},
-      {"claim", R"({"target":"t","document":{"h":"0x1"}})", R"({"target":"T","document":{"h":"0x1"}})"},
-      {"dismiss", R"({"target":"t"})", R"({"target":"T"})"},
+      {"register", R"({"extra":{"k":"v"},"proxy_account":"acct1","custody":"c0de","target":"pid1"})",
+       R"({"target":"PID1","custody":"C0DE","proxy_account":"ACCT1","extra":{"k":"v"}})"},
+      {"request", R"({"target":"pid1","payment":"9","recipient":"acct1","dealer":"acct2","dealer_fee":"1","extra":{}})",
+       R"({"target":"PID1","payment":"9","recipient":"ACCT1","dealer":"ACCT2","dealer_fee":"1","extra":{}})"},
+      {"grant", R"({"target":"pid1","recipient":"acct3","custody":"c0de","extra":{"a":1}})",
+       R"({"target":"PID1","recipient":"ACCT3","custody":"C0DE","extra":{"a":1}})"},
+      {"discard", R"({"target":"pid1"})", R"({"target":"PID1"})"},
+      {"cancel", R"({"target":"pid1","recipient":"acct1"})", R"({"target":"PID1","recipient":"ACCT1"})"},
+      {"revoke", R"({"target":"pid1","recipient":"acct2"})", R"({"target":"PID1","recipient":"ACCT2"})"},
+      {"claim", R"({"target":"pid1","document":{"h":"0x1"}})", R"({"target":"PID1","document":{"h":"0x1"}})"},
+      {"dismiss", R"({"target":"pid1"})", R"({"target":"PID1"})"},
       {"issue", R"({"udc":"3","desc":"token","operators":["acct1","acct2"],"amount":"100"})",
        R"({"udc":3,"desc":"token","operators":["ACCT1","ACCT2"],"amount":"100"})"},
       {"lock", R"({"udc":"3","holder":"acct3","amount":"1"})", R"({"udc":3,"holder":"ACCT3","amount":"1"})"},
@@ -115,42 +117,48 @@ TEST(AmoPayload, MembersWithRulesOfTheirOwn) {
       {"issue", R"({"udc":"1","operators":[null],"amount":"2"})", R"({"udc":1,"amount":"2"})"},
       {"issue", R"({"udc":"1","operators":"acct1","desc":"","amount":"2"})", R"({"udc":1,"amount":"2"})"},
       // request: a dealer travels with its fee or not at all.
-      {"request", R"({"target":"t","payment":"9","dealer":"acct2"})", R"({"target":"T","payment":"9"})"},
-      {"request", R"({"target":"t","payment":"9","dealer":"acct2","dealer_fee":""})",
-       R"({"target":"T","payment":"9"})"},
-      {"request", R"({"target":"t","payment":"9","dealer_fee":"1"})", R"({"target":"T","payment":"9"})"},
-      {"request", R"({"target":"t","payment":"9","recipient":"","extra":"x"})", R"({"target":"T","payment":"9"})"},
+      {"request", R"({"target":"pid1","payment":"9","dealer":"acct2"})", R"({"target":"PID1","payment":"9"})"},
+      {"request", R"({"target":"pid1","payment":"9","dealer":"acct2","dealer_fee":""})",
+       R"({"target":"PID1","payment":"9"})"},
+      {"request", R"({"target":"pid1","payment":"9","dealer_fee":"1"})", R"({"target":"PID1","payment":"9"})"},
+      {"request", R"({"target":"pid1","payment":"9","recipient":"","extra":"x"})",
+       R"({"target":"PID1","payment":"9"})"},
       // Optional objects of another type count as absent; empty objects stay.
-      {"register", R"({"target":"t","custody":"c","proxy_account":null,"extra":{}})",
-       R"({"target":"T","custody":"C","extra":{}})"},
-      {"register", R"({"target":"t","custody":"c","proxy_account":"","extra":[1]})", R"({"target":"T","custody":"C"})"},
-      {"claim", R"({"target":"t","document":{}})", R"({"target":"T","document":{}})"},
-      {"cancel", R"({"target":"t","recipient":""})", R"({"target":"T"})"},
+      {"register", R"({"target":"pid1","custody":"c0de","proxy_account":null,"extra":{}})",
+       R"({"target":"PID1","custody":"C0DE","extra":{}})"},
+      {"register", R"({"target":"pid1","custody":"c0de","proxy_account":"","extra":[1]})",
+       R"({"target":"PID1","custody":"C0DE"})"},
+      {"claim", R"({"target":"pid1","document":{}})", R"({"target":"PID1","document":{}})"},
+      {"cancel", R"({"target":"pid1","recipient":""})", R"({"target":"PID1"})"},
       // Required texts may be empty.
       {"propose", R"({"draft_id":"1","config":{},"desc":""})", R"({"draft_id":1,"config":{},"desc":""})"},
   });
 }
 
-// Values are JSON-escaped after upper-casing, so no value can end the
-// string it stands in or add members the caller never wrote. A member that
-// names an account, a validator key or an amount does not get that far: a
-// quote makes it no address, no key and no amount.
+// Values are JSON-escaped, so no value can end the string it stands in or
+// add members the caller never wrote. A member that names an account, a
+// parcel, a key's bytes, a validator key or an amount does not get that
+// far: a quote or a backslash makes it none of these.
 TEST(AmoPayload, ValuesAreEscapedNotInserted) {
   RunTable({
-      {"discard", R"({"target":"ab\",\"to\":\"evil"})", R"({"target":"AB\",\"TO\":\"EVIL"})"},
+      {"issue", R"({"udc":"1","desc":"ab\",\"to\":\"evil","amount":"1"})",
+       R"({"udc":1,"desc":"ab\",\"to\":\"evil","amount":"1"})"},
+      {"discard", R"({"target":"ab\",\"to\":\"evil"})",
+       "MakeTxDiscard:325[payload[target] is not hex bytes(an even number of hex digits, no 0x) !!]", false},
       {"transfer", R"({"to":"ab\",\"to\":\"evil","amount":"1"})",
        "MakeTxTransfer:322[payload[to] is not an address(40 hex digits) !!]", false},
-      {"register", R"({"target":"t","custody":"a\\b"})", R"({"target":"T","custody":"A\\B"})"},
+      {"register", R"({"target":"pid1","custody":"a\\b"})",
+       "MakeTxRegister:325[payload[custody] is not hex bytes(an even number of hex digits, no 0x) !!]", false},
       {"setup", R"({"storage":"1","url":"1\n2\t\u0001\u001f","registration_fee":"1","hosting_fee":"1"})",
        R"({"storage":1,"url":"1\n2\t\u0001\u001f","registration_fee":"1","hosting_fee":"1"})"},
       {"propose", R"({"draft_id":"1","config":{},"desc":"say \"hi\"\r\b\f"})",
        R"({"draft_id":1,"config":{},"desc":"say \"hi\"\r\b\f"})"},
       {"issue", R"({"udc":"1","operators":["a\"b"],"amount":"1"})",
        "MakeTxIssue:322[payload[operators[0]] is not an address(40 hex digits) !!]", false},
-      {"request", R"({"target":"t","payment":"1","dealer":"d\\","dealer_fee":"1"})",
+      {"request", R"({"target":"pid1","payment":"1","dealer":"d\\","dealer_fee":"1"})",
        "MakeTxRequest:322[payload[dealer] is not an address(40 hex digits) !!]", false},
-      {"request", R"({"target":"t","payment":"1","dealer":"acct1","dealer_fee":"\""})",
-       R"({"target":"T","payment":"1","dealer":"ACCT1","dealer_fee":"\""})"},
+      {"request", R"({"target":"pid1","payment":"1","dealer":"acct1","dealer_fee":"\""})",
+       "MakeTxRequest:321[payload[dealer_fee] is not a decimal amount(digits only) !!]", false},
       {"stake", R"({"validator":"0xab\"","amount":"1"})", "MakeTxStake:319[payload[validator] is not 32 bytes !!]",
        false},
       {"withdraw", R"({"amount":"1\",\"to\":\"evil"})",
@@ -158,6 +166,28 @@ TEST(AmoPayload, ValuesAreEscapedNotInserted) {
       // Bytes from 0x7f up are kept as they are.
       {"propose", "{\"draft_id\":\"1\",\"config\":{},\"desc\":\"caf\xc3\xa9\x7f\"}",
        "{\"draft_id\":1,\"config\":{},\"desc\":\"caf\xc3\xa9\x7f\"}"},
+  });
+}
+
+// The chain verifies a payload as Go's encoder writes it again: '<', '>',
+// '&', U+2028 and U+2029 as \u escapes in every text, members and the keys
+// and texts of the objects alike. The payload is written so.
+TEST(AmoPayload, TextsAreWrittenAsGoWritesThem) {
+  RunTable({
+      {"setup",
+       R"({"storage":"1","url":"https://storage.example/api?a=1&b=2","registration_fee":"1","hosting_fee":"1"})",
+       R"({"storage":1,"url":"https://storage.example/api?a=1\u0026b=2","registration_fee":"1","hosting_fee":"1"})"},
+      {"issue", R"({"udc":"1","desc":"Tom & Jerry <token>","amount":"1"})",
+       R"({"udc":1,"desc":"Tom \u0026 Jerry \u003ctoken\u003e","amount":"1"})"},
+      {"register", R"({"target":"pid1","custody":"c0de","extra":{"title":"R&D data"}})",
+       R"({"target":"PID1","custody":"C0DE","extra":{"title":"R\u0026D data"}})"},
+      {"claim", R"({"target":"pid1","document":{"<k>":["&",{"a&b":"\u2028\u2029"}]}})",
+       R"({"target":"PID1","document":{"\u003ck\u003e":["\u0026",{"a\u0026b":"\u2028\u2029"}]}})"},
+      {"propose",
+       "{\"draft_id\":\"1\",\"config\":{},\"desc\":\"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9"
+       "c\xe2\x80\xaa\"}",
+       "{\"draft_id\":1,\"config\":{},\"desc\":\"a\\u2028b\\u2029c\xe2\x80\xaa\"}"},
   });
 }
 
@@ -211,11 +241,11 @@ TEST(AmoPayload, AccountMembersHoldAddresses) {
       {"issue", R"({"udc":"1","operators":["acct1",null,"acct2 "],"amount":"1"})",
        "MakeTxIssue:322[payload[operators[2]] is not an address(40 hex digits) !!]", false},
       // Refused though it would be left out for want of a fee.
-      {"request", R"({"target":"t","payment":"9","dealer":"d"})",
+      {"request", R"({"target":"pid1","payment":"9","dealer":"d"})",
        "MakeTxRequest:322[payload[dealer] is not an address(40 hex digits) !!]", false},
       // "target" names a parcel and "custody" a key, not accounts.
-      {"grant", R"({"target":"t1","recipient":"acct1","custody":"ab12"})",
-       R"({"target":"T1","recipient":"ACCT1","custody":"AB12"})"},
+      {"grant", R"({"target":"pid1","recipient":"acct1","custody":"ab12"})",
+       R"({"target":"PID1","recipient":"ACCT1","custody":"AB12"})"},
   });
 }
 
@@ -271,9 +301,9 @@ TEST(AmoPayload, TextsWithNulAreRefusedByName) {
       {"transfer", R"({"to":"acct1\u0000acct2","amount":"1"})", "to"},
       {"transfer", R"({"udc":"1\u00002","to":"acct1","amount":"1"})", "udc"},
       {"vote", R"({"draft_id":"12\u0000,\"x\":2","approve":"true"})", "draft_id"},
-      {"cancel", R"({"target":"t","recipient":"\u0000acct1"})", "recipient"},
+      {"cancel", R"({"target":"pid1","recipient":"\u0000acct1"})", "recipient"},
       {"issue", R"({"udc":"1","operators":["acct1","acct2\u0000acct3"],"amount":"1"})", "operators"},
-      {"request", R"({"target":"t","payment":"1","dealer":"acct1","dealer_fee":"1\u00000"})", "dealer_fee"},
+      {"request", R"({"target":"pid1","payment":"1","dealer":"acct1","dealer_fee":"1\u00000"})", "dealer_fee"},
       {"stake", R"({"validator":"0xab\u0000cd","amount":"1"})", "validator"},
   };
   for (const Nul& c : cases) {
@@ -286,8 +316,8 @@ TEST(AmoPayload, TextsWithNulAreRefusedByName) {
     }
   }
   // Inside an object member a NUL is written escaped, as JSON allows.
-  RunTable(
-      {{"claim", R"({"target":"t","document":{"k":"a\u0000b"}})", R"({"target":"T","document":{"k":"a\u0000b"}})"}});
+  RunTable({{"claim", R"({"target":"pid1","document":{"k":"a\u0000b"}})",
+             R"({"target":"PID1","document":{"k":"a\u0000b"}})"}});
 }
 
 // An optional text of another JSON type is refused by name, not left out of
@@ -299,12 +329,12 @@ TEST(AmoPayload, OptionalTextsOfAnotherTypeAreRefusedByName) {
     const char* key;
     bool inList;  // an element of the member's array
   } cases[] = {
-      {"cancel", R"({"target":"t"})", "recipient", false},
-      {"register", R"({"target":"t","custody":"c"})", "proxy_account", false},
+      {"cancel", R"({"target":"pid1"})", "recipient", false},
+      {"register", R"({"target":"pid1","custody":"c0de"})", "proxy_account", false},
       {"issue", R"({"udc":"1","amount":"1"})", "desc", false},
       {"issue", R"({"udc":"1","amount":"1"})", "operators", true},
-      {"request", R"({"target":"t","payment":"1","dealer_fee":"1"})", "dealer", false},
-      {"request", R"({"target":"t","payment":"1","dealer":"acct1"})", "dealer_fee", false},
+      {"request", R"({"target":"pid1","payment":"1","dealer_fee":"1"})", "dealer", false},
+      {"request", R"({"target":"pid1","payment":"1","dealer":"acct1"})", "dealer_fee", false},
   };
   const Json::Value wrong[] = {5, true, Json::Value(Json::arrayValue), Json::Value(Json::objectValue)};
   for (const Optional& c : cases) {

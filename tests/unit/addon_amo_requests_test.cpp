@@ -27,7 +27,7 @@ std::string Tx(const std::string& action, const std::string& type, const std::st
          payload + R"(,"fee":"10","last_height":"0x64","wallet":)" + wallet + "}}}";
 }
 const std::string kRequest =
-    R"({"target":"t","payment":"9","recipient":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",)"
+    R"({"target":"0a1b2c3d4e","payment":"9","recipient":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f",)"
     R"("dealer":"dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5","dealer_fee":"1","extra":{"note":"n"}})";
 const std::string kIssue = R"({"udc":"3","desc":"token","operators":["2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
                            R"("cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f"],"amount":"100"})";

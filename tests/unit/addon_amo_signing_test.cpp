@@ -110,7 +110,7 @@ const char* kPayloads[][2] = {
     {"transfer", R"({"udc":"3","to":"cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f","amount":"1000"})"},
     {"propose", R"({"draft_id":"4","config":{"b":"2","a":1},"desc":"a \"new\" rule"})"},
     {"request",
-     R"({"target":"t1","payment":"5","dealer":"dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5","dealer_fee":"1","extra":{}})"},
+     R"({"target":"0a1b2c3d4e","payment":"5","dealer":"dd1db0d48c5ff6098c9d4d184b8b8356f3944bf5","dealer_fee":"1","extra":{}})"},
 };
 
 // P-256: the outside signer signs "signaturehash"; its DER comes back and
@@ -390,13 +390,10 @@ TEST(AmoSigning, GenTxRefusalsAndTheirChains) {
   // Lookups stay in the reply: the missing "pri" is echoed as null.
   const amot::Reply r = amot::Call(R"({"action":"GenTx","args":{"txinfo":{"wallet":{}}}})");
   EXPECT_TRUE(r.json["txinfo"]["wallet"].isMember("pri"));
-  // A fee or height beyond 32 bits, or a transfer "udc" beyond it, cannot be
-  // read: the request fails as one that cannot be carried out.
-  for (const char* txinfo :
-       {R"({"type":"withdraw","payload":{"amount":"1"},"fee":"3000000000","last_height":"1"})",
-        R"({"type":"withdraw","payload":{"amount":"1"},"fee":"1","last_height":"0x80000000"})",
-        R"({"type":"transfer","payload":{"udc":"2147483648","to":"2C4D2D01D5EDDDA2B3A0FE8E8EB6DD2E9FE1E4C5",)"
-        R"("amount":"1"},"fee":"1","last_height":"1"})"}) {
+  // A fee or height beyond 31 bits cannot be read: the request fails as one
+  // that cannot be carried out.
+  for (const char* txinfo : {R"({"type":"withdraw","payload":{"amount":"1"},"fee":"3000000000","last_height":"1"})",
+                             R"({"type":"withdraw","payload":{"amount":"1"},"fee":"1","last_height":"0x80000000"})"}) {
     Json::Value info = tvt::ParseJson(txinfo);
     info["wallet"] = wallet;
     const amot::Reply big = GenTx(info);

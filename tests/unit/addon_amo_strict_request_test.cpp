@@ -154,7 +154,9 @@ TEST_F(AmoStrictRequest, ByteTextsWithAnOddNumberOfHexDigitsAreRefused) {
 // added, or a character that is no hex digit, is refused naming the member,
 // on both roads, and neither a transaction nor signing data comes back.
 TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
-  const Reply genAddr = Action("GenAddr", GenAddrArgs("p256", kPub));
+  // An account other than the signer's: the chain refuses a payment to the
+  // sender itself.
+  const Reply genAddr = Action("GenAddr", GenAddrArgs("ed25519", kEd));
   ASSERT_EQ(genAddr.rc, 0);
   const std::string account = genAddr.ret["addr"].asString();
   ASSERT_EQ(account.size(), 40u);
@@ -172,16 +174,16 @@ TEST_F(AmoStrictRequest, AccountMembersMustBeAddresses) {
       {"transfer", "to", "MakeTxTransfer", "849[trnasfer error]", R"({"to":"%","amount":"5"})", R"("to":"%")"},
       {"delegate", "to", "MakeTxDelegate", "873[delegate error]", R"({"to":"%","amount":"5"})", R"("to":"%")"},
       {"register", "proxy_account", "MakeTxRegister", "921[register error]",
-       R"({"target":"t","custody":"c","proxy_account":"%"})", R"("proxy_account":"%")"},
-      {"request", "recipient", "MakeTxRequest", "929[request error]", R"({"target":"t","payment":"9","recipient":"%"})",
-       R"("recipient":"%")"},
+       R"({"target":"0a1b2c3d4e","custody":"c0de","proxy_account":"%"})", R"("proxy_account":"%")"},
+      {"request", "recipient", "MakeTxRequest", "929[request error]",
+       R"({"target":"0a1b2c3d4e","payment":"9","recipient":"%"})", R"("recipient":"%")"},
       {"request", "dealer", "MakeTxRequest", "929[request error]",
-       R"({"target":"t","payment":"9","dealer":"%","dealer_fee":"1"})", R"("dealer":"%")"},
-      {"cancel", "recipient", "MakeTxCancel", "937[cancel error]", R"({"target":"t","recipient":"%"})",
+       R"({"target":"0a1b2c3d4e","payment":"9","dealer":"%","dealer_fee":"1"})", R"("dealer":"%")"},
+      {"cancel", "recipient", "MakeTxCancel", "937[cancel error]", R"({"target":"0a1b2c3d4e","recipient":"%"})",
        R"("recipient":"%")"},
-      {"grant", "recipient", "MakeTxGrant", "945[grant error]", R"({"target":"t","recipient":"%","custody":"c"})",
-       R"("recipient":"%")"},
-      {"revoke", "recipient", "MakeTxRevoke", "953[revoke error]", R"({"target":"t","recipient":"%"})",
+      {"grant", "recipient", "MakeTxGrant", "945[grant error]",
+       R"({"target":"0a1b2c3d4e","recipient":"%","custody":"c0de"})", R"("recipient":"%")"},
+      {"revoke", "recipient", "MakeTxRevoke", "953[revoke error]", R"({"target":"0a1b2c3d4e","recipient":"%"})",
        R"("recipient":"%")"},
       {"issue", "operators[1]", "MakeTxIssue", "985[issue error]",
        R"({"udc":"3","operators":[")" + other + R"(","%"],"amount":"100"})", R"("operators":[")" + other + R"(","%"])"},
@@ -248,8 +250,8 @@ const char* const kNumberTexts[] = {"0.1",
 std::string PayloadWith(const std::string& type, const std::string& number) {
   const std::string object = R"({"a":[)" + number + R"(,{"b":)" + number + R"(}],"n":)" + number + "}";
   if (type == "propose") return R"({"draft_id":"4","config":)" + object + R"(,"desc":"d"})";
-  if (type == "claim") return R"({"target":"t","document":)" + object + "}";
-  return R"({"target":"t","custody":"c","extra":)" + object + "}";
+  if (type == "claim") return R"({"target":"0a1b2c3d4e","document":)" + object + "}";
+  return R"({"target":"0a1b2c3d4e","custody":"c0de","extra":)" + object + "}";
 }
 
 TEST_F(AmoStrictRequest, NumbersAreSignedAsWritten) {
@@ -488,6 +490,245 @@ TEST_F(AmoStrictRequest, VotesAreTrueOrFalse) {
     EXPECT_EQ(tx, same) << c.approve;
   }
   EXPECT_NE(byLiteral[0], byLiteral[1]);
+}
+
+// Where a rule of the chain stands in a payload: the type, the member as the
+// refusal names it, the builder and the entry of GenerateAMOUnsignedTx, and
+// the payload sent and signed with % standing for the value (Fill).
+using Texts = std::vector<std::string>;
+
+struct Place {
+  const char* type;
+  const char* member;
+  const char* builder;
+  const char* failure;
+  std::string payload, signedPayload;
+};
+
+// % as a JSON string in a payload sent; in a payload signed as a JSON string
+// (`quoted`, upper-cased when `upper`) or bare.
+std::string Fill(const std::string& text, const std::string& value, bool quoted = true, bool upper = false) {
+  const std::string v = upper ? ToUpper(value) : value;
+  return ReplaceAll(text, "%", quoted ? "\"" + JsonEscape(v) + "\"" : v);
+}
+
+void ExpectRefusedAt(const Place& p, const std::string& value, const std::string& entry) {
+  ExpectRefusedEverywhere(p.type, Fill(p.payload, value), std::string(p.builder) + ":" + entry, p.failure,
+                          std::string(p.type) + " " + p.member + " \"" + value + "\"");
+}
+
+const std::string k2To256Minus2 = "115792089237316195423570985008687907853269984665640564039457584007913129639934";
+const std::string k2To256Minus1 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+const std::string k2To256 = "115792089237316195423570985008687907853269984665640564039457584007913129639936";
+
+// The chain's Currency: the fees of a storage, a request's payment and a
+// dealer's fee follow the rule of an amount (one or more ASCII digits), and
+// every currency, an amount too, is below 2^256 - 1. Each refused value was
+// signed before: a fee the chain reads as 0, as minus five, or refuses.
+TEST_F(AmoStrictRequest, CurrenciesAreDigitsBelow2To256Minus1) {
+  const std::string dealer = R"("dealer":")" + kAccount + R"(",)";
+  const Place fees[] = {
+      {"setup", "registration_fee", "MakeTxSetup", "905[setup error]",
+       R"({"storage":"7","url":"u","registration_fee":%,"hosting_fee":"1"})",
+       R"({"storage":7,"url":"u","registration_fee":%,"hosting_fee":"1"})"},
+      {"setup", "hosting_fee", "MakeTxSetup", "905[setup error]",
+       R"({"storage":"7","url":"u","registration_fee":"1","hosting_fee":%})",
+       R"({"storage":7,"url":"u","registration_fee":"1","hosting_fee":%})"},
+      {"request", "payment", "MakeTxRequest", "929[request error]", R"({"target":"0a1b2c3d4e","payment":%})",
+       R"({"target":"0A1B2C3D4E","payment":%})"},
+      {"request", "dealer_fee", "MakeTxRequest", "929[request error]",
+       R"({"target":"0a1b2c3d4e","payment":"9",)" + dealer + R"("dealer_fee":%})",
+       R"({"target":"0A1B2C3D4E","payment":"9",)" + dealer + R"("dealer_fee":%})"},
+      // A fee without a dealer is left out, but it is still refused when it
+      // is no currency.
+      {"request", "dealer_fee", "MakeTxRequest", "929[request error]",
+       R"({"target":"0a1b2c3d4e","payment":"9","dealer_fee":%})", R"({"target":"0A1B2C3D4E","payment":"9"})"},
+  };
+  std::vector<Place> currencies(std::begin(fees), std::end(fees));
+  for (const auto& t : kAmountTypes)
+    currencies.push_back({t.type, "amount", t.builder, t.failure, t.payload, t.signedPayload});
+
+  // The digits-only rule, new for the fees and the payment (the amounts
+  // have theirs in AmountsAreDecimalDigits). An empty dealer's fee is an
+  // absent one.
+  for (const Place& p : fees)
+    for (const std::string& value : Texts{"", "-5", " 5", "1e3", "5.0", "0x10", "1,000", "\xd9\xa5"}) {
+      if (value.empty() && std::string(p.member) == "dealer_fee") continue;
+      ExpectRefusedAt(p, value, "321[payload[" + std::string(p.member) + "] is not a decimal amount(digits only) !!]");
+    }
+  for (const Place& p : currencies) {
+    for (const std::string& value :
+         Texts{k2To256Minus1, k2To256, "0" + k2To256Minus1, k2To256Minus1 + "0", std::string(100, '9')})
+      ExpectRefusedAt(p, value, "324[payload[" + std::string(p.member) + "] is not below 2^256 - 1 !!]");
+    for (const std::string& value : Texts{"0", "0100", k2To256Minus2, "000" + k2To256Minus2})
+      ExpectSigned(p.type, Fill(p.payload, value), Fill(p.signedPayload, value),
+                   std::string(p.type) + " " + p.member + " " + value);
+  }
+}
+
+// "target" (a parcel id) and "custody" are bytes on the chain, read from
+// hex: an even number of digits, either case, no "0x"; signed upper-cased
+// as before. A parcel id of 4 bytes or fewer the chain refuses as too short.
+TEST_F(AmoStrictRequest, ParcelIdsAndCustodyAreHexBytes) {
+  const std::string to = R"("recipient":")" + kAccount + R"(")";
+  const Place ids[] = {
+      {"register", "target", "MakeTxRegister", "921[register error]", R"({"target":%,"custody":"c0de"})",
+       R"({"target":%,"custody":"C0DE"})"},
+      {"register", "custody", "MakeTxRegister", "921[register error]", R"({"target":"0a1b2c3d4e","custody":%})",
+       R"({"target":"0A1B2C3D4E","custody":%})"},
+      {"request", "target", "MakeTxRequest", "929[request error]", R"({"target":%,"payment":"9"})",
+       R"({"target":%,"payment":"9"})"},
+      {"grant", "target", "MakeTxGrant", "945[grant error]", R"({"target":%,)" + to + R"(,"custody":"c0de"})",
+       R"({"target":%,)" + to + R"(,"custody":"C0DE"})"},
+      {"grant", "custody", "MakeTxGrant", "945[grant error]", R"({"target":"0a1b2c3d4e",)" + to + R"(,"custody":%})",
+       R"({"target":"0A1B2C3D4E",)" + to + R"(,"custody":%})"},
+      {"cancel", "target", "MakeTxCancel", "937[cancel error]", R"({"target":%})", R"({"target":%})"},
+      {"revoke", "target", "MakeTxRevoke", "953[revoke error]", R"({"target":%,)" + to + "}",
+       R"({"target":%,)" + to + "}"},
+      {"discard", "target", "MakeTxDiscard", "961[discard error]", R"({"target":%})", R"({"target":%})"},
+      {"claim", "target", "MakeTxClaim", "969[claim error]", R"({"target":%})", R"({"target":%})"},
+      {"dismiss", "target", "MakeTxDismiss", "977[dismiss error]", R"({"target":%})", R"({"target":%})"},
+  };
+  for (const Place& p : ids) {
+    const bool parcel = std::string(p.member) == "target";
+    for (const std::string& value : Texts{"0x0a1b2c3d4e", "0X0A1B2C3D4E", "0a1b2c3d4e5", "0a1b2c3d4", "0a1b2c3d4g",
+                                          " 0a1b2c3d4e", "0a1b2c3d4e ", "0a1b2c-3d4e", "plain words", "caf\xc3\xa9"})
+      ExpectRefusedAt(
+          p, value,
+          "325[payload[" + std::string(p.member) + "] is not hex bytes(an even number of hex digits, no 0x) !!]");
+    const std::vector<std::string> accepted = {"0a1b2c3d4e", "0A1b2C3d4E", "ffffffffff",
+                                               "1f2ee3dcd284a5b8896fc8fc02ba69745b09ad3e"};
+    for (const std::string& value : accepted)
+      ExpectSigned(p.type, Fill(p.payload, value), Fill(p.signedPayload, value, true, true),
+                   std::string(p.type) + " " + p.member + " " + value);
+    if (parcel) {
+      for (const std::string& value : Texts{"", "00", "0a1b2c3d", "0A1B2C3D"})
+        ExpectRefusedAt(p, value, "326[payload[target] is not longer than 4 bytes !!]");
+    } else {
+      // A custody key of any length, none included, as before.
+      for (const std::string& value : Texts{"", "0b", "0a1b2c3d"})
+        ExpectSigned(p.type, Fill(p.payload, value), Fill(p.signedPayload, value, true, true),
+                     std::string(p.type) + " custody " + value);
+    }
+  }
+}
+
+// A draft, a storage and a token id are uint32 on the chain. Beyond
+// 2^32 - 1 the chain refuses the transaction, or, for a token id, drops the
+// error and runs it on token 0. A transfer's token id up to 2^32 - 1 is
+// signed (above 2^31 - 1 it used to end in an unnamed failure).
+TEST_F(AmoStrictRequest, Uint32MembersFit32Bits) {
+  const std::string holder = R"("holder":")" + kAccount + R"(",)";
+  const std::string to = R"("to":")" + kAccount + R"(",)";
+  const Place members[] = {
+      {"propose", "draft_id", "MakeTxPropose", "889[propose error]", R"({"draft_id":%,"config":{},"desc":"d"})",
+       R"({"draft_id":%,"config":{},"desc":"d"})"},
+      {"vote", "draft_id", "MakeTxVote", "897[vote error]", R"({"draft_id":%,"approve":"true"})",
+       R"({"draft_id":%,"approve":true})"},
+      {"setup", "storage", "MakeTxSetup", "905[setup error]",
+       R"({"storage":%,"url":"u","registration_fee":"1","hosting_fee":"1"})",
+       R"({"storage":%,"url":"u","registration_fee":"1","hosting_fee":"1"})"},
+      {"close", "storage", "MakeTxClose", "913[close error]", R"({"storage":%})", R"({"storage":%})"},
+      {"issue", "udc", "MakeTxIssue", "985[issue error]", R"({"udc":%,"amount":"1"})", R"({"udc":%,"amount":"1"})"},
+      {"lock", "udc", "MakeTxLock", "993[lock error]", R"({"udc":%,)" + holder + R"("amount":"1"})",
+       R"({"udc":%,)" + holder + R"("amount":"1"})"},
+      {"burn", "udc", "MakeTxBurn", "1001[burn error]", R"({"udc":%,"amount":"1"})", R"({"udc":%,"amount":"1"})"},
+      {"transfer", "udc", "MakeTxTransfer", "849[trnasfer error]", R"({"udc":%,)" + to + R"("amount":"1"})",
+       R"({"udc":%,)" + to + R"("amount":"1"})"},
+  };
+  for (const Place& p : members) {
+    for (const std::string& value : Texts{"4294967296", "4294967297", "9999999999", "18446744073709551616",
+                                          "99999999999999999999999999999999999999"})
+      ExpectRefusedAt(p, value, "327[payload[" + std::string(p.member) + "] does not fit 32 bits !!]");
+    for (const std::string& value : Texts{"1", "2147483647", "2147483648", "4294967294", "4294967295"})
+      ExpectSigned(p.type, Fill(p.payload, value), Fill(p.signedPayload, value, false),
+                   std::string(p.type) + " " + p.member + " " + value);
+  }
+}
+
+// The chain refuses a transfer or a delegation to the sender and a new
+// token whose operators include its issuer. The sender is the signer's
+// address, whatever the case the payload writes it in; another account is
+// signed.
+TEST_F(AmoStrictRequest, PaymentsToTheSenderAreRefused) {
+  const Reply own = Action("GenAddr", GenAddrArgs("p256", kPub));
+  ASSERT_EQ(own.rc, 0);
+  const std::string sender = own.ret["addr"].asString();
+  std::string lowerCase = sender;
+  for (char& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const Place places[] = {
+      {"transfer", "to", "MakeTxTransfer", "849[trnasfer error]", R"({"to":%,"amount":"5"})",
+       R"({"to":%,"amount":"5"})"},
+      {"delegate", "to", "MakeTxDelegate", "873[delegate error]", R"({"to":%,"amount":"5"})",
+       R"({"to":%,"amount":"5"})"},
+      {"issue", "operators[0]", "MakeTxIssue", "985[issue error]", R"({"udc":"3","operators":[%],"amount":"1"})",
+       R"({"udc":3,"operators":[%],"amount":"1"})"},
+      {"issue", "operators[2]", "MakeTxIssue", "985[issue error]",
+       R"({"udc":"3","operators":[")" + kAccount + R"(",null,%],"amount":"1"})",
+       R"({"udc":3,"operators":[")" + kAccount + R"(",%],"amount":"1"})"},
+  };
+  for (const Place& p : places) {
+    for (const std::string& value : Texts{sender, lowerCase})
+      ExpectRefusedAt(p, value, "328[payload[" + std::string(p.member) + "] is the sender !!]");
+    for (const std::string& value : Texts{kAccount, "cbb0f1d7bda6ec8707d777c6f13fa60de6281c5f"})
+      ExpectSigned(p.type, Fill(p.payload, value), Fill(p.signedPayload, value, true, true),
+                   std::string(p.type) + " " + p.member + " " + value);
+  }
+
+  // An Ed25519 signer has an address of its own: its payment to itself is
+  // refused, its payment to the P-256 key's address signed.
+  const std::string edWallet = R"({"algo":"ed25519","pri":")" + kPri + R"("})";
+  const std::string edPub = [] {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+    const std::vector<unsigned char> seed = tvt::Unhex(kPri.substr(2));
+    crypto_sign_seed_keypair(pk, sk, seed.data());
+    return "0x" + tvt::Hex(pk, sizeof(pk));
+  }();
+  const Reply edOwn = Action("GenAddr", GenAddrArgs("ed25519", edPub));
+  ASSERT_EQ(edOwn.rc, 0);
+  for (const Place& p : places) {
+    const std::string what = std::string(p.type) + " " + p.member + " by Ed25519";
+    ExpectRefused(Action("GenTx", TxArgs(p.type, Fill(p.payload, edOwn.ret["addr"].asString()), edWallet)),
+                  std::string(p.builder) + ":328[payload[" + p.member +
+                      "] is the sender !!]<=GenerateAMOUnsignedTx:" + p.failure +
+                      "<=GenerateAMOSignInfos:1049[GenerateAMOUnsignedTx Error !!]<=GenTx_AMO:1246["
+                      "GenerateAMOSignInfos Error !!]<=RunModule_AMO:1430[GenTx Error]",
+                  what);
+    const Reply other = Action("GenTx", TxArgs(p.type, Fill(p.payload, sender), edWallet));
+    EXPECT_EQ(other.rc, 0) << what << "\n" << reqt::Compact(other.envelope);
+  }
+}
+
+// Go's encoder, which the chain verifies with, writes '<', '>', '&', U+2028
+// and U+2029 as \u escapes in every text of the payload: the members, and
+// the keys and texts of "extra", "config" and "document". The payload is
+// signed and carried so, by both roads; no such character is left raw.
+TEST_F(AmoStrictRequest, TextsAreSignedAsTheChainWritesThem) {
+  const struct {
+    const char* type;
+    std::string payload, signedPayload;
+  } cases[] = {
+      {"setup",
+       R"({"storage":"7","url":"https://storage.example/api?a=1&b=2","registration_fee":"1","hosting_fee":"1"})",
+       R"({"storage":7,"url":"https://storage.example/api?a=1\u0026b=2","registration_fee":"1","hosting_fee":"1"})"},
+      {"issue", R"({"udc":"3","desc":"Tom & Jerry <token>","amount":"1"})",
+       R"({"udc":3,"desc":"Tom \u0026 Jerry \u003ctoken\u003e","amount":"1"})"},
+      {"register", R"({"target":"0a1b2c3d4e","custody":"c0de","extra":{"title":"R&D data"}})",
+       R"({"target":"0A1B2C3D4E","custody":"C0DE","extra":{"title":"R\u0026D data"}})"},
+      {"propose",
+       "{\"draft_id\":\"4\",\"config\":{\"<b>\":\"x>y\"},\"desc\":\"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9\"}",
+       R"({"draft_id":4,"config":{"\u003cb\u003e":"x\u003ey"},"desc":"a\u2028b\u2029"})"},
+      {"claim", R"({"target":"0a1b2c3d4e","document":{"a&b":["\u2028",{"<":"&amp;"}]}})",
+       R"({"target":"0A1B2C3D4E","document":{"a\u0026b":["\u2028",{"\u003c":"\u0026amp;"}]}})"},
+  };
+  for (const auto& c : cases) {
+    const std::string tx = ExpectSigned(c.type, c.payload, c.signedPayload, c.type);
+    const std::string text = Base64Text(tx);
+    EXPECT_EQ(text.find_first_of("<>&"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xe2\x80\xa8"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xe2\x80\xa9"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -221,6 +221,33 @@ TEST(Text, JsonEscape) {
   EXPECT_EQ(JsonEscape("\xef\xbf\xbd\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"), "\xef\xbf\xbd\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
 }
 
+// The five characters Go escapes in its JSON, and their neighbours, which
+// stay: U+2027 and U+202A, a separator cut short, a backslash before one.
+TEST(Text, HtmlSafeJson) {
+  const struct {
+    const char* json;
+    const char* safe;
+  } cases[] = {
+      {R"({"url":"https://x/?a=1&b=2"})", R"({"url":"https://x/?a=1\u0026b=2"})"},
+      {R"({"<k>":"Tom & Jerry <token>"})", R"({"\u003ck\u003e":"Tom \u0026 Jerry \u003ctoken\u003e"})"},
+      {"[\"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9\"]",
+       R"(["a\u2028b\u2029"])"},
+      {"[\"\xe2\x80\xa7\xe2\x80\xaa\xe2\x80\"]", "[\"\xe2\x80\xa7\xe2\x80\xaa\xe2\x80\"]"},
+      {R"(["\\<","\"&"])", R"(["\\\u003c","\"\u0026"])"},
+      {R"({"a":[1,2.5e-3,true,null],"b":"caf\u00e9 \u003c"})", R"({"a":[1,2.5e-3,true,null],"b":"caf\u00e9 \u003c"})"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HtmlSafeJson(c.json), c.safe) << c.json;
+  uint32_t code = 0;
+  EXPECT_EQ(HtmlSensitiveAt("&x", code), 1u);
+  EXPECT_EQ(code, 0x26u);
+  EXPECT_EQ(HtmlSensitiveAt("\xe2\x80\xa9x", code), 3u);
+  EXPECT_EQ(code, 0x2029u);
+  for (const char* none : {"", "x&", "\xe2\x80", "\xe2\x80\xaa", "\xc3\xa9"})
+    EXPECT_EQ(HtmlSensitiveAt(none, code), 0u);
+}
+
 // Which bytes are UTF-8, and what a repair makes of the rest, against
 // Python's decoder (which replaces the same longest ill-formed parts):
 // every sequence of up to three bytes drawn from the bytes that matter, and
