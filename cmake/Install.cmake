@@ -4,7 +4,7 @@
 #   lib/quenmod-<tag>.so                   the add-ons, next to the core
 #   bin/tolvaris-run                       the host program
 #   share/java/tolvaris-java.jar           the Java classes (natives: lib/)
-#   share/doc/tolvaris/                    README.md and docs/*.md
+#   share/doc/tolvaris/                    README.md, CONTRIBUTING.md and docs/*.md
 #   share/doc/tolvaris/java/               the Javadoc (index.html)
 #   share/doc/tolvaris/examples/           the programs of examples/
 #   lib/pkgconfig/tolvaris.pc, lib/cmake/tolvaris/  pkg-config and CMake package
@@ -49,18 +49,26 @@ if(TARGET tolvaris_java)
   install_jar(tolvaris_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 endif()
 
-# The documents: every docs/*.md (a new one is picked up at the next build),
-# not the folder's scripts. The host program's usage names the installed
-# reference from its own place, so the relative path is compiled in.
+# The documents: the README, CONTRIBUTING.md and every docs/*.md (a new one
+# is picked up at the next build), not the folder's scripts. The host
+# program's usage names the installed reference from its own place, so the
+# relative path is compiled in.
 set(TV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tolvaris)
 file(GLOB TV_DOCUMENTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-# The README links the pages as docs/<page>; installed, they lie beside it,
-# so its installed copy links them so.
-file(READ ${PROJECT_SOURCE_DIR}/README.md TV_README)
-string(REPLACE "](docs/" "](" TV_README "${TV_README}")
-file(WRITE ${CMAKE_BINARY_DIR}/doc/README.md "${TV_README}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${TV_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
+# The top pages link the pages of docs/ as docs/<page>, and those link the
+# top pages as ../<page>; installed, they all lie in one folder, so the
+# installed copies link them as <page>.
+set(TV_INSTALLED_DOCUMENTS)
+foreach(page ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${TV_DOCUMENTS})
+  file(READ ${page} TV_PAGE)
+  string(REPLACE "](docs/" "](" TV_PAGE "${TV_PAGE}")
+  string(REPLACE "](../" "](" TV_PAGE "${TV_PAGE}")
+  get_filename_component(name ${page} NAME)
+  file(WRITE ${CMAKE_BINARY_DIR}/doc/${name} "${TV_PAGE}")
+  list(APPEND TV_INSTALLED_DOCUMENTS ${CMAKE_BINARY_DIR}/doc/${name})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
+endforeach()
+install(FILES ${TV_INSTALLED_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
 if(TARGET tolvaris_javadoc)
   install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
 endif()

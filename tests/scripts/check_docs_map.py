@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""The map for maintainers (docs/architecture.md) says what the tree holds.
+"""The map for maintainers (docs/architecture.md) says what the tree holds,
+and the rules for new code (CONTRIBUTING.md) name what is there.
 
   check_docs_map.py SOURCE_DIR [RULES]
 
-- Every path the map names in backticks exists. A span is taken for a path
+- Every path the map or CONTRIBUTING.md names in backticks exists. A span is taken for a path
   when it has no blank, quote or bracket and either holds a "/" or ends in
   an extension of the tree's files (".cpp", ".py", ".jsonl", ...), or is a
   name such as ".clang-format". A path with a "/" is read from the top of
@@ -11,8 +12,8 @@
   include; a bare name is any file or folder of that name anywhere in the
   tree. "<word>" stands for any one name and "*" for any run of characters
   within a name; a trailing "/" wants a folder. Build folders (build...),
-  node_modules and "<prefix>" paths are not in the tree and are not looked
-  for.
+  npm's node_modules and "<prefix>" paths are not in the tree and are not
+  looked for.
 - Every folder of src/, each folder of addons/, each folder of tests/ (and
   tests/alloc/roads/), tools/ and every Java package of java/ is named in
   the map: its path in backticks (the trailing "/" optional), or for a
@@ -22,8 +23,8 @@
   same folders and headers it may include; the table with the columns
   "File" and "May include as well" names the same excepted includes.
 
-Each failure is printed as "docs/architecture.md:line: ..." (or the folder
-or rule it concerns) and the exit status is 1.
+Each failure is printed as "<page>:line: ..." (or the folder or rule it
+concerns) and the exit status is 1.
 """
 import pathlib
 import re
@@ -33,6 +34,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check_include_rules import load_rules, report  # noqa: E402
 
 MAP = "docs/architecture.md"
+# The pages whose paths are checked.
+PAGES = (MAP, "CONTRIBUTING.md")
 EXTENSIONS = {
     ".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc", ".py", ".sh", ".txt", ".md", ".json",
     ".jsonl", ".java", ".cmake", ".in", ".dict", ".supp", ".js", ".out",
@@ -85,8 +88,8 @@ def spans(text):
 def is_path(span):
     if not PATHLIKE.match(span):
         return False
-    first = span.split("/")[0]
-    if first.startswith("build") or first in ("node_modules", "<prefix>"):
+    steps = span.split("/")
+    if steps[0].startswith("build") or steps[0] == "<prefix>" or "node_modules" in steps:
         return False
     if "/" in span:
         return True
@@ -210,13 +213,13 @@ def check_floors(text, rules, failures):
 
 def check(src, rules):
     failures = []
-    text = (src / MAP).read_text()
     files, folders = tree_entries(src)
-    named = set()
-    for number, span in spans(text):
-        named.add(span.rstrip("/"))
-        if is_path(span) and not exists(span, files, folders):
-            failures.append(f"{MAP}:{number}: `{span}` names nothing in the tree")
+    for page in PAGES:
+        for number, span in spans((src / page).read_text()):
+            if is_path(span) and not exists(span, files, folders):
+                failures.append(f"{page}:{number}: `{span}` names nothing in the tree")
+    text = (src / MAP).read_text()
+    named = {span.rstrip("/") for _, span in spans(text)}
     for folder, names in required_folders(src, files, folders):
         if not names & named:
             failures.append(f"{folder}/: a folder the map does not name (write `{folder}/` where it belongs)")
@@ -230,7 +233,7 @@ def main(argv):
     src = pathlib.Path(argv[1]).resolve()
     rules = load_rules(src, pathlib.Path(argv[2]) if len(argv) == 3 else src / "tests/scripts/include_rules.txt")
     failures = check(src, rules)
-    return report(failures, f"{MAP}: {len(failures)} statements that the tree does not bear out")
+    return report(failures, f"{', '.join(PAGES)}: {len(failures)} statements that the tree does not bear out")
 
 
 if __name__ == "__main__":

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The map's check fails where it should: each case copies the tree (build
 folders, git's folder and node_modules left out), plants a fault in the
-copy (a stale path in the map, a folder the map does not name, a floor that
-disagrees with include_rules.txt), runs check_docs_map.py on it and expects
-its verdict and the line it prints.
+copy (a stale path in the map or in CONTRIBUTING.md, a folder the map does
+not name, a floor that disagrees with include_rules.txt), runs
+check_docs_map.py on it and expects its verdict and the line it prints.
 
   check_docs_map_planted.py SOURCE_DIR
 """
@@ -28,6 +28,12 @@ CASES = [
         {},
         [(MAP, "`src/command/json_tree.cpp`", "`src/command/json_tree_old.cpp`")],
         "`src/command/json_tree_old.cpp` names nothing in the tree",
+    ),
+    (
+        "a file the rules for new code name is gone",
+        {},
+        [("CONTRIBUTING.md", "`tests/ct/secret_output.h`", "`tests/ct/secret_outputs.h`")],
+        "`tests/ct/secret_outputs.h` names nothing in the tree",
     ),
     (
         "a bare file name that names nothing",
