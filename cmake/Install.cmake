@@ -57,17 +57,25 @@ set(TV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tolvaris)
 file(GLOB TV_DOCUMENTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 # The top pages link the pages of docs/ as docs/<page>, and those link the
 # top pages as ../<page>; installed, they all lie in one folder, so the
-# installed copies link them as <page>.
+# installed copies link them as <page>. The copies are written from the
+# sources when the install runs (into doc/ of the build tree), so an edited
+# page is installed as it is now.
+set(TV_DOC_PAGES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${TV_DOCUMENTS})
 set(TV_INSTALLED_DOCUMENTS)
-foreach(page ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${TV_DOCUMENTS})
-  file(READ ${page} TV_PAGE)
-  string(REPLACE "](docs/" "](" TV_PAGE "${TV_PAGE}")
-  string(REPLACE "](../" "](" TV_PAGE "${TV_PAGE}")
+foreach(page ${TV_DOC_PAGES})
   get_filename_component(name ${page} NAME)
-  file(WRITE ${CMAKE_BINARY_DIR}/doc/${name} "${TV_PAGE}")
   list(APPEND TV_INSTALLED_DOCUMENTS ${CMAKE_BINARY_DIR}/doc/${name})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page})
 endforeach()
+install(CODE "set(TV_DOC_PAGES \"${TV_DOC_PAGES}\")\nset(TV_DOC_COPIES \"${CMAKE_BINARY_DIR}/doc\")")
+install(CODE [=[
+  foreach(page IN LISTS TV_DOC_PAGES)
+    file(READ "${page}" text)
+    string(REPLACE "](docs/" "](" text "${text}")
+    string(REPLACE "](../" "](" text "${text}")
+    get_filename_component(name "${page}" NAME)
+    file(WRITE "${TV_DOC_COPIES}/${name}" "${text}")
+  endforeach()
+]=])
 install(FILES ${TV_INSTALLED_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
 if(TARGET tolvaris_javadoc)
   install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
