@@ -4,7 +4,7 @@
 #   lib/quenmod-<tag>.so                   the add-ons, next to the core
 #   bin/tolvaris-run                       the host program
 #   share/java/tolvaris-java.jar           the Java classes (natives: lib/)
-#   share/doc/tolvaris/                    README.md and docs/*.md
+#   share/doc/tolvaris/                    README.md, CONTRIBUTING.md and docs/*.md
 #   share/doc/tolvaris/java/               the Javadoc (index.html)
 #   share/doc/tolvaris/examples/           the programs of examples/
 #   lib/pkgconfig/tolvaris.pc, lib/cmake/tolvaris/  pkg-config and CMake package
@@ -49,18 +49,34 @@ if(TARGET tolvaris_java)
   install_jar(tolvaris_java DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 endif()
 
-# The documents: every docs/*.md (a new one is picked up at the next build),
-# not the folder's scripts. The host program's usage names the installed
-# reference from its own place, so the relative path is compiled in.
+# The documents: the README, CONTRIBUTING.md and every docs/*.md (a new one
+# is picked up at the next build), not the folder's scripts. The host
+# program's usage names the installed reference from its own place, so the
+# relative path is compiled in.
 set(TV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tolvaris)
 file(GLOB TV_DOCUMENTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-# The README links the pages as docs/<page>; installed, they lie beside it,
-# so its installed copy links them so.
-file(READ ${PROJECT_SOURCE_DIR}/README.md TV_README)
-string(REPLACE "](docs/" "](" TV_README "${TV_README}")
-file(WRITE ${CMAKE_BINARY_DIR}/doc/README.md "${TV_README}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md ${TV_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
+# The top pages link the pages of docs/ as docs/<page>, and those link the
+# top pages as ../<page>; installed, they all lie in one folder, so the
+# installed copies link them as <page>. The copies are written from the
+# sources when the install runs (into doc/ of the build tree), so an edited
+# page is installed as it is now.
+set(TV_DOC_PAGES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md ${TV_DOCUMENTS})
+set(TV_INSTALLED_DOCUMENTS)
+foreach(page ${TV_DOC_PAGES})
+  get_filename_component(name ${page} NAME)
+  list(APPEND TV_INSTALLED_DOCUMENTS ${CMAKE_BINARY_DIR}/doc/${name})
+endforeach()
+install(CODE "set(TV_DOC_PAGES \"${TV_DOC_PAGES}\")\nset(TV_DOC_COPIES \"${CMAKE_BINARY_DIR}/doc\")")
+install(CODE [=[
+  foreach(page IN LISTS TV_DOC_PAGES)
+    file(READ "${page}" text)
+    string(REPLACE "](docs/" "](" text "${text}")
+    string(REPLACE "](../" "](" text "${text}")
+    get_filename_component(name "${page}" NAME)
+    file(WRITE "${TV_DOC_COPIES}/${name}" "${text}")
+  endforeach()
+]=])
+install(FILES ${TV_INSTALLED_DOCUMENTS} DESTINATION ${TV_DOC_DIR})
 if(TARGET tolvaris_javadoc)
   install(DIRECTORY ${TOLVARIS_JAVADOC_DIR}/ DESTINATION ${TV_DOC_DIR}/java)
 endif()

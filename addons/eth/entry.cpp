@@ -1,4 +1,4 @@
-// RunModule_ETH and its five actions. The coin tag is the request's
+// RunModule_ETH and the actions of kEthActions. The coin tag is the request's
 // top-level "coin" (else the add-on name): "etc" signs for chain 61, or 62
 // on network "test"; every other tag signs without a chain id unless the
 // description asks for one ("chainid").

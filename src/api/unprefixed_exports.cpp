@@ -220,7 +220,7 @@ TV_SAME_SIGNATURE(GetOstrelVer, BCMGetVer);
 // ---- Aliases and no-ops -----------------------------------------------------
 
 // GetVorlekLastErr and GetOstrelVer are aliases defined beside BCMGetLastErr
-// (trail.cpp) and BCMGetVer (core_exports.cpp).
+// and BCMGetVer (core_exports.cpp).
 
 void PrintStr(const char*, ...) {}
 void BCMPrintStr(const char*, ...) __attribute__((alias("PrintStr")));

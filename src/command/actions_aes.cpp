@@ -14,7 +14,7 @@ constexpr uint64_t kMaxAesBytes = INT32_MAX;
 // The only mode the authenticated action runs.
 constexpr uint32_t kAuthMode = 11;
 
-// What both actions read first: "isenc", "data", "key" and "iv", echoed in
+// What the AES actions read first: "isenc", "data", "key" and "iv", echoed in
 // that order.
 struct AesInputs {
   AesInputs(const json_value& args, SecureText& out) : encrypt(StrToBool(EchoArg(args, "isenc", out))) {

@@ -51,6 +51,15 @@ class Rules:
         return f"{self.shown}:{number}"
 
 
+def load_rules(src, path):
+    """The rules of `path`, named in messages by their place in the tree
+    `src` when they lie in it."""
+    rules = Rules(path)
+    if rules.path.resolve().is_relative_to(src):
+        rules.shown = rules.path.resolve().relative_to(src).as_posix()
+    return rules
+
+
 def floor_of(rules, path):
     """(the rule's name, the folder it stands for) of the floor holding
     `path`: the longest folder that holds it."""
@@ -177,18 +186,22 @@ def check(src, rules):
     return failures
 
 
+def report(failures, tally):
+    """Prints each failure and the tally line; the exit status."""
+    for failure in failures:
+        print(failure)
+    print(tally)
+    return 1 if failures else 0
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         raise SystemExit(__doc__)
     src = pathlib.Path(argv[1]).resolve()
-    rules = Rules(pathlib.Path(argv[2]) if len(argv) == 3 else pathlib.Path(__file__).with_name("include_rules.txt"))
-    if rules.path.resolve().is_relative_to(src):
-        rules.shown = rules.path.resolve().relative_to(src).as_posix()
+    rules = load_rules(src, pathlib.Path(argv[2]) if len(argv) == 3 else pathlib.Path(__file__).with_name("include_rules.txt"))
     failures = check(src, rules)
-    for failure in failures:
-        print(failure)
-    print(f"include rules: {len(rules.floors)} floors, {len(rules.reasons)} excepted includes, {len(failures)} broken")
-    return 1 if failures else 0
+    return report(failures, f"include rules: {len(rules.floors)} floors, {len(rules.reasons)} excepted includes, "
+                  f"{len(failures)} broken")
 
 
 if __name__ == "__main__":

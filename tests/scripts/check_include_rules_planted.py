@@ -10,7 +10,8 @@ import pathlib
 import shutil
 import subprocess
 import sys
-import tempfile
+
+import planted
 
 HERE = pathlib.Path(__file__).resolve().parent
 CHECK = HERE / "check_include_rules.py"
@@ -105,26 +106,5 @@ def run_case(src, top, files, change):
     return done.returncode, done.stdout + done.stderr
 
 
-def main(argv):
-    if len(argv) != 2:
-        raise SystemExit(__doc__)
-    src = pathlib.Path(argv[1]).resolve()
-    failures = 0
-    with tempfile.TemporaryDirectory() as top:
-        for what, files, change, expected in CASES:
-            rc, out = run_case(src, pathlib.Path(top), files, change)
-            if expected is None:
-                ok = rc == 0
-            else:
-                ok = rc == 1 and any(expected in line for line in out.splitlines())
-            print(f"{'ok' if ok else 'FAILED'}: {what}")
-            if not ok:
-                failures += 1
-                want = "a pass" if expected is None else f"a failure naming: {expected}"
-                print(f"  exit {rc}, want {want}; the check said:\n{out}")
-    print(f"planted includes: {len(CASES) - failures} as expected, {failures} not")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(planted.main(sys.argv, __doc__, CASES, run_case))

@@ -13,8 +13,8 @@ every documented action shows at least one example request of that action
 
 Readers find the actions through links: the reference's "## Contents" links
 every action, docs/doors.md names every built-in action, and every link
-between the pages of docs/ (and from the README) lands on a heading or an
-anchor that exists.
+between the pages of docs/ (and from the README and CONTRIBUTING.md) lands
+on a heading or an anchor that exists.
 """
 import json
 import pathlib
@@ -101,7 +101,7 @@ def anchors(page):
 
 def check_links(src, failures):
     """Links between the documents land on a page and an anchor that exist."""
-    pages = sorted((src / "docs").glob("*.md")) + [src / "README.md"]
+    pages = sorted((src / "docs").glob("*.md")) + [src / "README.md", src / "CONTRIBUTING.md"]
     known = {p.resolve(): anchors(p) for p in pages}
     for page in pages:
         in_fence = False

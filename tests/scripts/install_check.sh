@@ -3,8 +3,9 @@
 # Checks the package that BUILD_DIR installed into PREFIX: nothing written
 # outside the prefix, the library's SONAME, no build path and no empty entry
 # in the run path of any installed binary, each installed header compiling
-# on its own as C99 and as C++, the documents (README.md, every docs/*.md
-# and the Javadoc, whose links to them land on the installed copies) and
+# on its own as C99 and as C++, the documents (README.md, CONTRIBUTING.md,
+# every docs/*.md and the Javadoc, whose links to one another land on the
+# installed copies) and
 # the programs of examples/ in share/doc/tolvaris, the installed
 # tolvaris-run naming the installed reference wherever the tree lies, and
 # loading an installed add-on. (The installed examples built against the
@@ -46,17 +47,22 @@ for h in "$prefix"/include/tolvaris/*.h; do
     fail "$name does not compile alone as C++"
 done
 
-# The documents, as in the source tree; the folder's scripts are no documents.
+# The documents, as in the source tree, in one folder: the top pages' links
+# to docs/<page> and the pages' links to ../<page> lead to the page beside
+# them. The folder's scripts are no documents.
 doc=$prefix/share/doc/tolvaris
-for f in "$src"/docs/*.md; do
-  [ -f "$doc/$(basename "$f")" ] || fail "no share/doc/tolvaris/$(basename "$f")"
-  cmp -s "$f" "$doc/$(basename "$f")" || fail "share/doc/tolvaris/$(basename "$f") differs from the source tree's"
+for f in "$src"/README.md "$src"/CONTRIBUTING.md "$src"/docs/*.md; do
+  name=$(basename "$f")
+  [ -f "$doc/$name" ] || fail "no share/doc/tolvaris/$name"
+  sed -e 's|](docs/|](|g' -e 's|](\.\./|](|g' "$f" | cmp -s - "$doc/$name" ||
+    fail "share/doc/tolvaris/$name is not the source tree's with its links to docs/ and ../ made local"
 done
-# The README's links to docs/<page> lead to the page beside it.
-[ -f "$doc/README.md" ] || fail "no share/doc/tolvaris/README.md"
-sed 's|](docs/|](|g' "$src/README.md" | cmp -s - "$doc/README.md" ||
-  fail "share/doc/tolvaris/README.md is not the source tree's with its links to docs/ made local"
-grep -q '](docs/' "$doc/README.md" && fail "share/doc/tolvaris/README.md links to docs/, which is not installed"
+# Every link of an installed document to a file lands on an installed file.
+for page in "$doc"/*.md; do
+  while read -r link; do
+    [ -e "$doc/$link" ] || fail "share/doc/tolvaris/$(basename "$page") links to $link, which is not installed"
+  done < <(grep -oE '\]\([^)# ]+' "$page" | sed 's/^](//' | grep -v '://' | sort -u)
+done
 for f in reference.md conventions.md java/index.html java/com/morvane/keystrand/JniWrapper.html; do
   [ -f "$doc/$f" ] || fail "no share/doc/tolvaris/$f"
 done

@@ -379,7 +379,7 @@ TEST(BtcTxActions, FixedWidthFieldsMustBeFourBytes) {
   }
 }
 
-// Refusals of the three actions, with the chain they leave.
+// Refusals of the transaction actions, with the chain they leave.
 TEST(BtcTxActions, RefusalTable) {
   struct Case {
     const char* action;
@@ -439,7 +439,7 @@ TEST(BtcTxActions, RefusalTable) {
       << GetErrTrail();
 }
 
-// The three actions through RunModule_BTC: rows of the entry's table, one
+// The transaction actions through RunModule_BTC: rows of the entry's table, one
 // line on success, the action's own record on failure.
 TEST(BtcTxActions, ThroughTheEntry) {
   Json::Value args = Bip143Args(true);

@@ -1,4 +1,4 @@
-// RunModule_ETH called directly: its five actions, the coin tag and network,
+// RunModule_ETH called directly: each of its actions, the coin tag and network,
 // the two-step road around an outside signer, and exact error replies.
 #include <gtest/gtest.h>
 #include <json/json.h>
