@@ -1,4 +1,4 @@
-// The entries of the coin add-ons, one spec each. The exception lines are
+// The entries of the coin add-ons, one EntrySpec each. The exception lines are
 // numbers that none of the add-on's action rows uses. The AMO add-on signs
 // numbers of the request as they were written.
 #include "common/entry.h"
