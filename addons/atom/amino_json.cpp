@@ -25,13 +25,6 @@ AminoValue& AminoValue::Push(AminoValue value) {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void AppendUnicodeEscape(std::string& out, unsigned code) {
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 15]);
-}
-
 // Characters with a two-character escape.
 struct ShortEscape {
   unsigned char c;

@@ -75,14 +75,14 @@ std::string SelfDelegationBelowMinimum(const Json::Value& value) {
 // The rates of a new validator's commission: each written as the chain
 // writes a rate back, then in the order the staking module wants (the
 // maximum at most 1, the rate and the largest daily change at most the
-// maximum), checked in the module's order. `line` is the form's entry,
-// line + 2 the order's.
+// maximum), checked in the module's order: a rate written otherwise at
+// `formLine`, rates out of order at `orderLine`.
 struct Problem {
   uint32_t line;
   std::string why;
 };
 
-Problem CommissionProblem(const Json::Value& commission, uint32_t line) {
+Problem CommissionProblem(const Json::Value& commission, uint32_t formLine, uint32_t orderLine) {
   const std::string rate = GetJsonStr(commission["rate"], "rate");
   const std::string maxRate = GetJsonStr(commission["max_rate"], "max_rate");
   const std::string maxChange = GetJsonStr(commission["max_change_rate"], "max_change_rate");
@@ -91,24 +91,24 @@ Problem CommissionProblem(const Json::Value& commission, uint32_t line) {
                                                               {"value.commission.max_change_rate", &maxChange}};
   for (const auto& [name, text] : rates) {
     std::string why = AtomRateProblem(name, *text);
-    if (!why.empty()) return {line, why};
+    if (!why.empty()) return {formLine, why};
   }
-  if (CompareAtomRates(maxRate, kAtomRateOne) > 0) return {line + 2, "value.commission.max_rate is above 1 !!"};
+  if (CompareAtomRates(maxRate, kAtomRateOne) > 0) return {orderLine, "value.commission.max_rate is above 1 !!"};
   if (CompareAtomRates(rate, maxRate) > 0)
-    return {line + 2, "value.commission.rate is above value.commission.max_rate !!"};
+    return {orderLine, "value.commission.rate is above value.commission.max_rate !!"};
   if (CompareAtomRates(maxChange, maxRate) > 0)
-    return {line + 2, "value.commission.max_change_rate is above value.commission.max_rate !!"};
-  return {line, ""};
+    return {orderLine, "value.commission.max_change_rate is above value.commission.max_rate !!"};
+  return {formLine, ""};
 }
 
-// An edited validator's new rate: a rate as the chain writes it (`line`),
-// at most 1 (line + 2).
-Problem CommissionRateProblem(const Json::Value& value, uint32_t line) {
+// An edited validator's new rate: a rate as the chain writes it (else at
+// `formLine`), at most 1 (else at `orderLine`).
+Problem CommissionRateProblem(const Json::Value& value, uint32_t formLine, uint32_t orderLine) {
   const std::string rate = GetJsonStr(value["commission_rate"], "commission_rate");
   std::string why = AtomRateProblem("value.commission_rate", rate);
-  if (!why.empty()) return {line, why};
-  if (CompareAtomRates(rate, kAtomRateOne) > 0) return {line + 2, "value.commission_rate is above 1 !!"};
-  return {line, ""};
+  if (!why.empty()) return {formLine, why};
+  if (CompareAtomRates(rate, kAtomRateOne) > 0) return {orderLine, "value.commission_rate is above 1 !!"};
+  return {formLine, ""};
 }
 
 // The most bytes the staking module keeps of each description member, in
@@ -209,7 +209,7 @@ int MakeMsgCreateValitator(const Json::Value& msg, AminoValue& out, std::string&
     return Refuse(kName, 585, "value{amount,denom} is not support !!");
   if (Refused(kName, 587, CoinProblem("value.value", value["value"])) ||
       Refused(kName, 589, MinSelfDelegationProblem(value)) || Refused(kName, 591, SelfDelegationBelowMinimum(value)) ||
-      Refused(kName, CommissionProblem(commission, 572)) ||
+      Refused(kName, CommissionProblem(commission, 572, 574)) ||
       Refused(kName, 580, DescriptionProblem(value["description"])))
     return 1;
   if (GetSignerAddr(wallet, "cosmos1", signer) != 0) return Refuse(kName, 594, "GetSignerAddr(wallet) Error !! ");
@@ -245,7 +245,7 @@ int MakeMsgEditValidator(const Json::Value& msg, AminoValue& out, std::string& s
       !value["min_self_delegation"].isString())
     return Refuse(kName, 652, "value[commission_rate,description{},min_self_delegation] is not support !!");
   if (!IsDescription(value["description"])) return Refuse(kName, 660, kDescriptionMessage);
-  if (Refused(kName, 662, MinSelfDelegationProblem(value)) || Refused(kName, CommissionRateProblem(value, 654)) ||
+  if (Refused(kName, 662, MinSelfDelegationProblem(value)) || Refused(kName, CommissionRateProblem(value, 654, 656)) ||
       Refused(kName, 664, DescriptionProblem(value["description"])))
     return 1;
   if (GetSignerAddr(wallet, "cosmosvaloper1", signer) != 0) return Refuse(kName, 667, "GetSignerAddr Error !!");

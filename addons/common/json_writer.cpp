@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/json_reader.h"
+#include "text/text.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ unsigned ReadCodePoint(const unsigned char*& at, const unsigned char* end) {
   return kReplacement;
 }
 
-void AppendEscape(SecureText& out, unsigned unit) {
-  static const char kHex[] = "0123456789abcdef";
-  const char escape[6] = {
-      '\\', 'u', kHex[(unit >> 12) & 0xf], kHex[(unit >> 8) & 0xf], kHex[(unit >> 4) & 0xf], kHex[unit & 0xf]};
-  out.append(escape, sizeof escape);
-}
-
 void AppendQuoted(SecureText& out, const char* text, size_t length) {
   const auto* at = reinterpret_cast<const unsigned char*>(text);
   const unsigned char* end = at + length;
@@ -72,19 +66,19 @@ void AppendQuoted(SecureText& out, const char* text, size_t length) {
       default: {
         unsigned cp = ReadCodePoint(at, end);
         if (cp < 0x20) {
-          AppendEscape(out, cp);
+          AppendUnicodeEscape(out, cp);
         } else if (cp < 0x80) {
           // A two-byte sequence can read as ASCII only as an overlong form,
           // which is U+FFFD: nothing gets here but the bytes above.
           out += static_cast<char>(cp);
         } else if (cp < 0x10000) {
-          AppendEscape(out, cp);
+          AppendUnicodeEscape(out, cp);
         } else {
           // jsoncpp masks both halves, so a value above U+10FFFF (from F4 90
           // and up, or F5 to F7) wraps into a pair as well.
           cp -= 0x10000;
-          AppendEscape(out, 0xd800 + ((cp >> 10) & 0x3ff));
-          AppendEscape(out, 0xdc00 + (cp & 0x3ff));
+          AppendUnicodeEscape(out, 0xd800 + ((cp >> 10) & 0x3ff));
+          AppendUnicodeEscape(out, 0xdc00 + (cp & 0x3ff));
         }
       }
     }

@@ -320,7 +320,6 @@ size_t HtmlSensitiveAt(std::string_view text, uint32_t& code) {
 }
 
 std::string HtmlSafeJson(std::string_view json) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(json.size());
   for (size_t i = 0; i < json.size();) {
@@ -330,8 +329,7 @@ std::string HtmlSafeJson(std::string_view json) {
       out.push_back(json[i++]);
       continue;
     }
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(code >> shift) & 15]);
+    AppendUnicodeEscape(out, code);
     i += len;
   }
   return out;

@@ -139,6 +139,16 @@ inline constexpr char kReplacementChar[] = "\xef\xbf\xbd";
 // U+FFFD (Utf8SequenceLength); UTF-8 text is appended unchanged.
 void AppendValidUtf8(std::string& out, std::string_view text);
 
+// Appends the JSON escape \uXXXX of the UTF-16 unit `unit` (lower-case hex)
+// to `out` (any string-like container with push_back).
+template <class Out>
+void AppendUnicodeEscape(Out& out, unsigned unit) {
+  static const char kHex[] = "0123456789abcdef";
+  out.push_back('\\');
+  out.push_back('u');
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 15]);
+}
+
 // The text as the inside of a JSON string: '"' and '\' get a backslash, bytes
 // below 0x20 become \b \f \n \r \t or \u00XX, and a sequence that is not
 // UTF-8 becomes U+FFFD, so the result is always UTF-8. Every other byte is
@@ -147,7 +157,6 @@ std::string JsonEscape(std::string_view text);
 // Appends the escaped text to `out` (any string-like container with push_back).
 template <class Out>
 void AppendJsonEscaped(Out& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const unsigned char u = static_cast<unsigned char>(c);
@@ -174,12 +183,7 @@ void AppendJsonEscaped(Out& out, std::string_view text) {
       // clang-format on
       default:
         if (u < 0x20) {
-          out.push_back('\\');
-          out.push_back('u');
-          out.push_back('0');
-          out.push_back('0');
-          out.push_back(kHex[u >> 4]);
-          out.push_back(kHex[u & 15]);
+          AppendUnicodeEscape(out, u);
         } else {
           out.push_back(c);
         }
