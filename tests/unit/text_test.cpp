@@ -77,7 +77,6 @@ TEST(Text, StrToUInt64) {
   EXPECT_THROW(StrToUInt64("0x"), std::invalid_argument);
 }
 
-// The reading rule for request arguments: every refusal names the argument.
 // The two readings of a decimal text: digits only, and digits written the
 // one way a chain writes a number back.
 TEST(Text, DecimalTexts) {
@@ -144,6 +143,7 @@ TEST(Text, CompareDecimalDigits) {
   }
 }
 
+// The reading rule for request arguments: every refusal names the argument.
 TEST(Text, ArgumentReadingRule) {
   using namespace std::string_literals;
   EXPECT_EQ(ArgHexToBytes("data", "0x0aFf"), (std::vector<unsigned char>{0x0a, 0xff}));
