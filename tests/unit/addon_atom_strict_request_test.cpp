@@ -131,6 +131,19 @@ Reply GenTxWith(const std::string& path, const std::string& value) {
   return GenTxWithAll({{path, value}});
 }
 
+// GenTx of BaseTx with the members at `paths` set: signed when `refusal` is
+// empty, else refused with it.
+void ExpectSignedOrRefused(const std::vector<std::pair<std::string, std::string>>& paths, const std::string& refusal) {
+  std::string what;
+  for (const auto& [path, value] : paths) what += path + " = " + value + "; ";
+  const Reply r = GenTxWithAll(paths);
+  if (refusal.empty()) {
+    EXPECT_EQ(r.rc, 0) << what << "\n" << reqt::Compact(r.envelope);
+  } else {
+    ExpectRefused(r, refusal, what);
+  }
+}
+
 // The chain of a builder's refusal, through to the entry.
 std::string BuilderChain(const std::string& entry, const std::string& type, int line) {
   return entry + "<=GenTxMsgs:" + std::to_string(line) + "[" + type + " error]<=GenTx2_ATOM:1221[GenTxMsgs Error !!]" +
@@ -324,15 +337,7 @@ TEST_F(AtomStrictRequest, ValidatorsKeepAStakeOfTheirOwn) {
       {{{create + "value.amount", "10"}, {create + "min_self_delegation", "9"}}, ""},
       {{{edit + "min_self_delegation", "1"}}, ""},
   };
-  for (const auto& c : cases) {
-    const Reply r = GenTxWithAll(c.paths);
-    const std::string what = c.paths.back().first + " = " + c.paths.back().second;
-    if (c.refusal.empty()) {
-      EXPECT_EQ(r.rc, 0) << what << "\n" << reqt::Compact(r.envelope);
-    } else {
-      ExpectRefused(r, c.refusal, what);
-    }
-  }
+  for (const auto& c : cases) ExpectSignedOrRefused(c.paths, c.refusal);
 }
 
 // Checks that the add-on takes (`takes`) exactly the texts that come back
@@ -477,15 +482,7 @@ TEST_F(AtomStrictRequest, CommissionRatesInTheStakingModulesOrder) {
       {{{edit + "commission_rate", zero}}, ""},
       {{{edit + "commission_rate", tenth}}, ""},
   };
-  for (const auto& c : cases) {
-    const Reply r = GenTxWithAll(c.paths);
-    const std::string what = c.paths.front().first + " = " + c.paths.front().second;
-    if (c.refusal.empty()) {
-      EXPECT_EQ(r.rc, 0) << what << "\n" << reqt::Compact(r.envelope);
-    } else {
-      ExpectRefused(r, c.refusal, what);
-    }
-  }
+  for (const auto& c : cases) ExpectSignedOrRefused(c.paths, c.refusal);
 }
 
 // A validator's description: the staking module refuses one whose five
