@@ -268,6 +268,19 @@ std::vector<NumberPlace> NumberPlaces() {
   return places;
 }
 
+// The largest number of a size of the sign document, and texts beyond it
+// with the size each refusal names.
+struct NumberSize {
+  std::string max;
+  std::vector<std::pair<std::string, std::string>> tooLarge;
+};
+
+NumberSize SizeOf(int bits) {
+  if (bits == 63) return {kMax63, {{k2To63, "63"}, {kMax64, "63"}, {k2To64, "64"}}};
+  if (bits == 64) return {kMax64, {{k2To64, "64"}}};
+  return {kMax255, {{k2To255, "255"}, {kMax256, "255"}, {k2To256, "256"}}};
+}
+
 // The chain rebuilds the sign document from the numbers it decodes, in
 // canonical form: a signature over any other text never verifies. Nor over
 // a number it cannot hold: gas above 2^63 - 1, which the transaction's own
@@ -283,22 +296,13 @@ TEST_F(AtomStrictRequest, NumbersOfTheSignDocumentMustBeCanonical) {
       ExpectRefused(GenTxWith(p.path, text), p.entry + " is not a canonical unsigned decimal !!]" + p.chainTail,
                     p.path + " = '" + text + "'");
     }
-    const std::string& max = p.bits == 63 ? kMax63 : p.bits == 64 ? kMax64 : kMax255;
-    const std::vector<std::pair<std::string, std::string>> tooLarge = {
-        {p.bits == 63   ? k2To63
-         : p.bits == 64 ? k2To64
-                        : k2To255,
-         std::to_string(p.bits)},
-        {p.bits == 255 ? kMax256 : kMax64, p.bits == 64 ? "64" : std::to_string(p.bits)},
-        {p.bits == 255 ? k2To256 : k2To64, p.bits == 255 ? "256" : "64"},
-    };
-    for (const auto& [text, bits] : tooLarge) {
-      if (text == max) continue;
+    const NumberSize size = SizeOf(p.bits);
+    for (const auto& [text, bits] : size.tooLarge) {
       ExpectRefused(GenTxWith(p.path, text), p.entry + " does not fit " + bits + " bits !!]" + p.chainTail,
                     p.path + " = " + text);
     }
     // The smallest and the largest; a coin moved is at least 1.
-    for (const std::string& fine : {std::string(p.isCoin ? "1" : "0"), max}) {
+    for (const std::string& fine : {std::string(p.isCoin ? "1" : "0"), size.max}) {
       std::vector<std::pair<std::string, std::string>> paths = {{p.path, fine}};
       if (!p.twin.empty()) paths.push_back({p.twin, fine});
       const Reply r = GenTxWithAll(paths);
