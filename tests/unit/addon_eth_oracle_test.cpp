@@ -192,6 +192,11 @@ std::vector<Json::Value> Lines(const std::string& text) {
   return out;
 }
 
+// The library's answer to each line of `in`, in one run of the oracle.
+std::vector<Json::Value> AskLibrary(const std::string& in) {
+  return Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), in));
+}
+
 uint64_t ReadNumber(const std::string& text) { return StrToUInt64(text); }
 
 // The library's answers to the cases' oracle lines (a transaction and an
@@ -199,7 +204,7 @@ uint64_t ReadNumber(const std::string& text) { return StrToUInt64(text); }
 // false when a count is off.
 bool AskOracles(const std::string& oracleIn, const std::string& rawList, size_t cases, std::vector<Json::Value>& oracle,
                 std::vector<Json::Value>& decoded) {
-  oracle = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  oracle = AskLibrary(oracleIn);
   decoded = Lines(tvt::RunPython(tvt::ReadFile(kOracleDir + "/decode_tx.py"), rawList));
   EXPECT_EQ(oracle.size(), 2 * cases);
   EXPECT_EQ(decoded.size(), cases);
@@ -344,7 +349,9 @@ TEST_F(AddonEthOracle, SignerRecoveryIdsMakeTheWalletTheSender) {
   tvt::TestRng rng(0x7ec0);
   std::vector<Case> cases;
   std::vector<Json::Value> firstSteps;
-  std::string signIn, addrIn;
+  // Each case's signature and its wallet's address, asked of the library in
+  // one run.
+  std::string oracleIn;
   for (int i = 0; i < 48; ++i) {
     const bool etc = i % 8 == 7;
     Case c = RandomCase(rng, kChains[etc ? 1 + i / 8 % 2 : 0], i % 2 == 1);
@@ -355,18 +362,15 @@ TEST_F(AddonEthOracle, SignerRecoveryIdsMakeTheWalletTheSender) {
     q["op"] = "sign";
     q["pri"] = BytesToHex(c.pri);
     q["hash"] = u["signinfos"][0]["signaturehash"];
-    signIn += Json::FastWriter().write(q);
     Json::Value a;
     a["op"] = "addr";
     a["pub"] = c.pub;
-    addrIn += Json::FastWriter().write(a);
+    oracleIn += Json::FastWriter().write(q) + Json::FastWriter().write(a);
     cases.push_back(c);
     firstSteps.push_back(u);
   }
-  const std::vector<Json::Value> signatures = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), signIn));
-  const std::vector<Json::Value> wallets = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), addrIn));
-  ASSERT_EQ(signatures.size(), cases.size());
-  ASSERT_EQ(wallets.size(), cases.size());
+  const std::vector<Json::Value> answers = AskLibrary(oracleIn);
+  ASSERT_EQ(answers.size(), 2 * cases.size());
 
   struct Written {
     size_t index;
@@ -377,8 +381,9 @@ TEST_F(AddonEthOracle, SignerRecoveryIdsMakeTheWalletTheSender) {
   int ids[2] = {0, 0}, refused = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const Bytes r = HexToBytes(signatures[i]["r"].asString()), s = HexToBytes(signatures[i]["s"].asString());
-    const int id = signatures[i]["yparity"].asInt();
+    const Json::Value& signature = answers[2 * i];
+    const Bytes r = HexToBytes(signature["r"].asString()), s = HexToBytes(signature["s"].asString());
+    const int id = signature["yparity"].asInt();
     ++ids[id];
     struct Attempt {
       const char* what;
@@ -427,10 +432,10 @@ TEST_F(AddonEthOracle, SignerRecoveryIdsMakeTheWalletTheSender) {
       senderIn += Json::FastWriter().write(q);
     }
   }
-  const std::vector<Json::Value> senders = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), senderIn));
+  const std::vector<Json::Value> senders = AskLibrary(senderIn);
   ASSERT_EQ(senders.size(), written.size());
   for (size_t k = 0; k < written.size(); ++k)
-    EXPECT_EQ(senders[k]["from"].asString(), wallets[written[k].index]["address"].asString())
+    EXPECT_EQ(senders[k]["from"].asString(), answers[2 * written[k].index + 1]["address"].asString())
         << "case " << written[k].index << ": " << written[k].what << " " << written[k].rawtx;
   EXPECT_GT(ids[0], 10);
   EXPECT_GT(ids[1], 10);
@@ -466,7 +471,7 @@ TEST_F(AddonEthOracle, AddressTextsAreTakenAsTheLibraryTakesThem) {
     add(lower, mixed);
   }
   // The checksummed forms, asked of the library first.
-  const std::vector<Json::Value> first = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  const std::vector<Json::Value> first = AskLibrary(oracleIn);
   ASSERT_EQ(first.size(), texts.size());
   for (size_t i = 0; i < first.size(); i += 3) {
     const std::string checksummed = first[i]["address"].asString();
@@ -480,7 +485,7 @@ TEST_F(AddonEthOracle, AddressTextsAreTakenAsTheLibraryTakesThem) {
     ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
     add(texts[i].lower, flipped);
   }
-  const std::vector<Json::Value> verdicts = Lines(tvt::RunNode(tvt::ReadFile(kOracleDir + "/eth_oracle.js"), oracleIn));
+  const std::vector<Json::Value> verdicts = AskLibrary(oracleIn);
   ASSERT_EQ(verdicts.size(), texts.size());
   int accepted = 0, refused = 0;
   for (size_t i = 0; i < texts.size(); ++i) {
