@@ -14,6 +14,18 @@ namespace {
 
 std::string Oracle() { return tvt::ReadFile(tvt::FixturePath("amo_oracle.py")); }
 
+// The model's verdicts, one a line: each "ok", and one for each of the
+// items `what` names.
+void ExpectEveryVerdictOk(const std::string& verdictLines, const std::vector<std::string>& what) {
+  std::istringstream verdicts(verdictLines);
+  size_t i = 0;
+  for (std::string verdict; std::getline(verdicts, verdict); ++i) {
+    ASSERT_LT(i, what.size());
+    EXPECT_EQ(verdict, "ok") << what[i];
+  }
+  EXPECT_EQ(i, what.size());
+}
+
 // Transactions the add-on signed, for the model to check byte for byte.
 class ModelCheck {
  public:
@@ -24,13 +36,7 @@ class ModelCheck {
   size_t size() const { return requests_.size(); }
   // One verdict a transaction, each "ok".
   void ExpectAllOk(const std::string& oracle) const {
-    std::istringstream verdicts(tvt::RunPython(oracle, "check\n" + text_.str()));
-    size_t i = 0;
-    for (std::string verdict; std::getline(verdicts, verdict); ++i) {
-      ASSERT_LT(i, requests_.size());
-      EXPECT_EQ(verdict, "ok") << requests_[i];
-    }
-    EXPECT_EQ(i, requests_.size());
+    ExpectEveryVerdictOk(tvt::RunPython(oracle, "check\n" + text_.str()), requests_);
   }
 
  private:
@@ -160,13 +166,7 @@ TEST(AmoTransaction, SignaturesVerifyOverTheBodyTheChainRebuilds) {
       what.push_back(std::string(algo) + " " + p[0]);
     }
   }
-  std::istringstream verdicts(tvt::RunPython(Oracle(), txs));
-  size_t i = 0;
-  for (std::string verdict; std::getline(verdicts, verdict); ++i) {
-    ASSERT_LT(i, what.size());
-    EXPECT_EQ(verdict, "ok") << what[i];
-  }
-  EXPECT_EQ(i, what.size());
+  ExpectEveryVerdictOk(tvt::RunPython(Oracle(), txs), what);
 }
 
 }  // namespace
