@@ -11,9 +11,9 @@
 
 #include <string>
 
+#include "addon_common_runmodule_testing.h"
 #include "addon_eth_testing.h"
 #include "text/text.h"
-#include "tolvaris/runmodule.h"
 #include "tv_test.h"
 
 extern "C" int RunModule_ETH(const char* action, const char* addon, const char* request, char** out);
@@ -36,20 +36,8 @@ const std::string kReferenceRaw =
     "0xf86b80843b9aca00825208947e5f4552091a69125d5dfcb7b8c2659029395bdf88016345785d8a0000801ba040a54323ad89c68f4491b9"
     "98a40149fa4f9f09b3d242dfb7a9bf214b1aeee095a00a54011398e44b1d9cf88a1378dcc524ae6fdbce182555f5a1b9bedb08f78102";
 
-struct Reply {
-  int rc;
-  std::string result;
-  Json::Value ret;
-};
-
-Reply Send(const std::string& request) {
-  char* out = nullptr;
-  const int rc = RunModule(request.c_str(), &out);
-  EXPECT_NE(out, nullptr);
-  const Json::Value envelope = tvt::ParseJson(out != nullptr ? out : "{}");
-  FreeMem(out);
-  return {rc, envelope["result"].asString(), envelope["return"]};
-}
+using rmt::Reply;
+using rmt::Send;
 
 // The reference's description with another nonce and, unless empty, a
 // "chainid"; the wallet's "pub" or "pri".
@@ -99,22 +87,13 @@ SecondStep Sign(int nonce, const std::string& chainid, uint32_t keepS) {
 
 class AddonEthSignerRecovery : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    Json::Value r;
-    r["action"] = "AddModule";
-    r["args"]["addon"] = "eth";
-    r["args"]["libpath"] = TV_OUT_DIR;
-    ASSERT_EQ(Send(Json::FastWriter().write(r)).rc, 0);
-  }
+  static void SetUpTestSuite() { rmt::AddModule("eth"); }
 };
 
 // The add-on's refusal (its rc 1) as the core hands it on: 1203, "fail".
 void ExpectRefused(const Reply& r, const std::string& what) {
   EXPECT_EQ(r.rc, 1203) << what;
-  EXPECT_EQ(r.result, "fail") << what;
-  const std::string message = r.ret["error"]["err_msg"].asString();
-  EXPECT_NE(message.find("Addon(" + kWrongId + ")"), std::string::npos) << what << ": " << message;
-  EXPECT_FALSE(r.ret.isMember("rawtx")) << what;
+  rmt::ExpectRefused(r, kWrongId, what, {"rawtx"});
 }
 
 TEST_F(AddonEthSignerRecovery, TheReferenceExampleWithTheOtherIdIsRefused) {
