@@ -95,11 +95,6 @@ bool AllZeroDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
 }
 
-// 2^256 - 1, which the chain's Currency refuses, and above; 2^32 - 1, the
-// largest uint32 (a draft, a storage, a token id).
-constexpr std::string_view kCurrencyLimit =
-    "115792089237316195423570985008687907853269984665640564039457584007913129639935";
-constexpr std::string_view kMaxUint32 = "4294967295";
 // A parcel id of 4 bytes or fewer is refused by the chain as too short.
 constexpr size_t kParcelIdMinBytes = 5;
 
@@ -201,15 +196,16 @@ int RefuseAccount(std::string_view member, Refusal& why) {
 // zeros change no value, so they stay as written. 0, or 1 with `why` set.
 int CheckCurrency(std::string_view member, std::string_view text, Refusal& why) {
   if (!IsDecimalDigits(text)) return Refuse(why, 321, member, "is not a decimal amount(digits only)");
-  if (CompareDecimalDigits(text, kCurrencyLimit) >= 0) return Refuse(why, 324, member, "is not below 2^256 - 1");
+  if (CompareDecimalDigits(text, kDecimalMaxUint256) >= 0) return Refuse(why, 324, member, "is not below 2^256 - 1");
   return 0;
 }
 
-// A uint32 of the chain, a canonical decimal here. Beyond 32 bits the chain
-// refuses the transaction, or, for a token id, drops the error and runs it
-// on token 0: another token than the one signed.
+// A uint32 of the chain (a draft, a storage, a token id), a canonical
+// decimal here. Beyond 32 bits the chain refuses the transaction, or, for a
+// token id, drops the error and runs it on token 0: another token than the
+// one signed.
 int CheckUint32(std::string_view member, std::string_view text, Refusal& why) {
-  if (CompareDecimalDigits(text, kMaxUint32) > 0) return Refuse(why, 327, member, "does not fit 32 bits");
+  if (CompareDecimalDigits(text, kDecimalMaxUint32) > 0) return Refuse(why, 327, member, "does not fit 32 bits");
   return 0;
 }
 

@@ -72,16 +72,18 @@ std::string SelfDelegationBelowMinimum(const Json::Value& value) {
   return CompareDecimalDigits(stake, minimum) < 0 ? "value.value.amount is below value.min_self_delegation !!" : "";
 }
 
-// The rates of a new validator's commission: each written as the chain
-// writes a rate back, then in the order the staking module wants (the
-// maximum at most 1, the rate and the largest daily change at most the
-// maximum), checked in the module's order: a rate written otherwise at
-// `formLine`, rates out of order at `orderLine`.
+// Why a message cannot be signed (empty when it can), and the builder's line
+// to record it at.
 struct Problem {
   uint32_t line;
   std::string why;
 };
 
+// The rates of a new validator's commission: each written as the chain
+// writes a rate back, then in the order the staking module wants (the
+// maximum at most 1, the rate and the largest daily change at most the
+// maximum), checked in the module's order: a rate written otherwise at
+// `formLine`, rates out of order at `orderLine`.
 Problem CommissionProblem(const Json::Value& commission, uint32_t formLine, uint32_t orderLine) {
   const std::string rate = GetJsonStr(commission["rate"], "rate");
   const std::string maxRate = GetJsonStr(commission["max_rate"], "max_rate");

@@ -13,17 +13,15 @@ struct Limit {
 };
 
 constexpr std::string_view kMax63 = "9223372036854775807";
-constexpr std::string_view kMax64 = "18446744073709551615";
 constexpr std::string_view kMax255 = "57896044618658097711785492504343953926634992332820282019728792003956564819967";
-constexpr std::string_view kMax256 = "115792089237316195423570985008687907853269984665640564039457584007913129639935";
 
 Limit LimitOf(AtomNumber limit) {
   switch (limit) {
-    case AtomNumber::k64Bits: return {kMax64, " does not fit 64 bits !!", {}, nullptr};
-    case AtomNumber::kGas: return {kMax63, " does not fit 63 bits !!", kMax64, " does not fit 64 bits !!"};
+    case AtomNumber::k64Bits: return {kDecimalMaxUint64, " does not fit 64 bits !!", {}, nullptr};
+    case AtomNumber::kGas: return {kMax63, " does not fit 63 bits !!", kDecimalMaxUint64, " does not fit 64 bits !!"};
     case AtomNumber::k255Bits: break;
   }
-  return {kMax255, " does not fit 255 bits !!", kMax256, " does not fit 256 bits !!"};
+  return {kMax255, " does not fit 255 bits !!", kDecimalMaxUint256, " does not fit 256 bits !!"};
 }
 
 constexpr size_t kRatePlaces = 18;

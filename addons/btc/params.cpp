@@ -199,9 +199,9 @@ Bytes MakeLEBytes(const std::string& decimal, unsigned width, const std::string&
 bool IsDecimalInRange(std::string_view decimal, unsigned width) {
   std::string_view max;
   if (width == 4)
-    max = "4294967295";
+    max = kDecimalMaxUint32;
   else if (width == 8)
-    max = "18446744073709551615";
+    max = kDecimalMaxUint64;
   else
     return false;
   if (!std::all_of(decimal.begin(), decimal.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;

@@ -83,6 +83,13 @@ bool IsDecimalDigits(std::string_view text);
 // length, leading zeros ignored: below 0 when a < b, 0 when equal, above 0
 // when a > b.
 int CompareDecimalDigits(std::string_view a, std::string_view b);
+// The largest unsigned integers of 32, 64 and 256 bits as canonical decimal
+// text: the limits a chain's fixed-width numbers are compared against
+// (CompareDecimalDigits).
+inline constexpr std::string_view kDecimalMaxUint32 = "4294967295";
+inline constexpr std::string_view kDecimalMaxUint64 = "18446744073709551615";
+inline constexpr std::string_view kDecimalMaxUint256 =
+    "115792089237316195423570985008687907853269984665640564039457584007913129639935";
 
 // Two texts that may be secret (a passphrase, a key as hex) compared whole,
 // without an early exit: the time depends on their lengths alone. True when

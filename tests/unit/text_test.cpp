@@ -143,6 +143,27 @@ TEST(Text, CompareDecimalDigits) {
   }
 }
 
+// The width limits are 2^bits - 1, worked out here by doubling decimal text.
+TEST(Text, DecimalWidthLimits) {
+  auto maxOfBits = [](int bits) {
+    std::string power = "1";  // 2^k, least significant digit first
+    for (int k = 0; k < bits; ++k) {
+      int carry = 0;
+      for (char& digit : power) {
+        const int doubled = 2 * (digit - '0') + carry;
+        digit = static_cast<char>('0' + doubled % 10);
+        carry = doubled / 10;
+      }
+      if (carry != 0) power.push_back('1');
+    }
+    power[0] = static_cast<char>(power[0] - 1);  // 2^k never ends in 0
+    return std::string(power.rbegin(), power.rend());
+  };
+  EXPECT_EQ(kDecimalMaxUint32, maxOfBits(32));
+  EXPECT_EQ(kDecimalMaxUint64, maxOfBits(64));
+  EXPECT_EQ(kDecimalMaxUint256, maxOfBits(256));
+}
+
 // The reading rule for request arguments: every refusal names the argument.
 TEST(Text, ArgumentReadingRule) {
   using namespace std::string_literals;
