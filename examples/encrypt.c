@@ -48,7 +48,9 @@ static int refused(const char* what, int rc) {
 int main(void) {
   static const unsigned char kText[] = "meet at the usual place";
   const int textLen = (int)sizeof kText - 1;
-  unsigned char pri[32], ephPri[32], key[32];
+  /* The secrets, wiped at the end: the private keys, the shared key and
+   * the decrypted text. */
+  unsigned char pri[32], ephPri[32], key[32], plain[200];
   int rc = 1;
 
   /* ECIES on secp256k1. The message is IV (16) || the sender's one-time
@@ -56,7 +58,7 @@ int main(void) {
    * the keys of AES and HMAC come from the ECDH point of the one-time key
    * and the recipient's key. */
   {
-    unsigned char pub[33], ephPub[33], msg[200], plain[200];
+    unsigned char pub[33], ephPub[33], msg[200];
     int priLen = 32, pubLen = 33, ephPriLen = 32, ephPubLen = 33, msgLen = (int)sizeof msg,
         plainLen = (int)sizeof plain;
     printf("ECIES on secp256k1\n");
@@ -92,7 +94,7 @@ int main(void) {
   {
     static const unsigned char kHeader[] = "to: bob; v1";
     const uint32_t headerLen = sizeof kHeader - 1;
-    unsigned char iv[16], sealed[100], plain[100];
+    unsigned char iv[16], sealed[100];
     int sealedLen = (int)sizeof sealed, plainLen = (int)sizeof plain;
     printf("AES-256-GCM, 16-byte IV, 16-byte tag\n");
     if (check(BCMGenEntropy(sizeof key, key), "BCMGenEntropy") || check(BCMGenEntropy(sizeof iv, iv), "BCMGenEntropy"))
@@ -128,5 +130,6 @@ done:
   wipe(pri, sizeof pri);
   wipe(ephPri, sizeof ephPri);
   wipe(key, sizeof key);
+  wipe(plain, sizeof plain);
   return rc;
 }
