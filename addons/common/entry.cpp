@@ -23,11 +23,11 @@ constexpr char kNoMemoryMessage[] = "memory allocation failed !!";
 
 // Steps up to the handler; 0 when the action succeeded. `args` is left as
 // the reply is to be built from.
-int Dispatch(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* addon,
+int Dispatch(const EntrySettings& entry, std::span<const ActionRow> actions, const char* addon,
              const std::string& request, Json::Value& args) {
   Json::Value root;
   ScopedJsonWipe wipeRoot(root);
-  if (!ParseJson(request, root, entrySpec.numbers)) {
+  if (!ParseJson(request, root, entry.numbers)) {
     std::string message;
     // Room for the echo at its longest (every byte a replacement), so the
     // buffer never moves and is wiped on every way out (the chain's own
@@ -37,7 +37,7 @@ int Dispatch(const EntrySpec& entrySpec, std::span<const ActionRow> actions, con
     message += "json parse error(";
     AppendEchoedRequest(message, request);
     message += ')';
-    AddErrTrail(entrySpec.name, entrySpec.parseLine, 1000, message);
+    AddErrTrail(entry.name, entry.parseLine, 1000, message);
     return 1;
   }
   const Json::Value& top = root;
@@ -48,12 +48,12 @@ int Dispatch(const EntrySpec& entrySpec, std::span<const ActionRow> actions, con
   if (root.isObject()) args.swap(root["args"]);
 
   std::string coin;
-  if (entrySpec.coin == CoinSource::kArgs) {
+  if (entry.coin == CoinSource::kArgs) {
     const Json::Value& readArgs = args;
     coin = GetJsonStr(readArgs["coin"], "coin");
     if (coin.empty()) coin = addon;
     ReplaceJson(args["coin"], coin);
-  } else if (entrySpec.coin == CoinSource::kTopLevel) {
+  } else if (entry.coin == CoinSource::kTopLevel) {
     coin = GetJsonStr(top["coin"], "coin");
     if (coin.empty()) coin = addon;
   }
@@ -62,57 +62,54 @@ int Dispatch(const EntrySpec& entrySpec, std::span<const ActionRow> actions, con
     if (action != row.name) continue;
     static const std::string kNoCoin;
     if (row.handler(args, row.receivesCoin ? coin : kNoCoin) == 0) return 0;
-    AddErrTrail(entrySpec.name, row.line, 1000, row.failure);
+    AddErrTrail(entry.name, row.line, 1000, row.failure);
     return 1;
   }
-  AddErrTrail(entrySpec.name, entrySpec.unknownLine, 1000,
-              entrySpec.unknownNamesAction ? "not support action[" + action + "]" : std::string("not support action"));
+  AddErrTrail(entry.name, entry.unknownLine, 1000,
+              entry.unknownNamesAction ? "not support action[" + action + "]" : std::string("not support action"));
   return 1;
 }
 
 // Records that the call ran out of memory.
-void RecordNoMemory(const EntrySpec& entrySpec) {
-  AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, kNoMemoryMessage);
+void RecordNoMemory(const EntrySettings& entry) {
+  AddErrTrail(entry.name, entry.exceptionLine, 1000, kNoMemoryMessage);
 }
 
 // Runs the call; any exception ends it as a failed action. Returns the
 // result and leaves the reply text in `reply`. Throws std::bad_alloc only
 // when not even the error reply can be built.
-int RunCall(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action, const char* addon,
+int RunCall(const EntrySettings& entry, std::span<const ActionRow> actions, const char* action, const char* addon,
             const char* request, SecureText& reply) {
   Json::Value args;
   ScopedJsonWipe wipeArgs(args);
   int result = 1;
   if (action == nullptr || addon == nullptr || request == nullptr) {
-    AddErrTrail(entrySpec.name, entrySpec.nullLine, 1000, "param is null");
+    AddErrTrail(entry.name, entry.nullLine, 1000, "param is null");
   } else {
     std::string text;
     try {
       text = request;
-      result = Dispatch(entrySpec, actions, addon, text, args);
+      result = Dispatch(entry, actions, addon, text, args);
     } catch (const Json::Exception& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000,
-                  std::string("json operation failed(") + e.what() + ") !!");
+      AddErrTrail(entry.name, entry.exceptionLine, 1000, std::string("json operation failed(") + e.what() + ") !!");
       result = 1;
     } catch (const ArgumentRefused& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, std::string(e.what()) + " !!");
+      AddErrTrail(entry.name, entry.exceptionLine, 1000, std::string(e.what()) + " !!");
       result = 1;
     } catch (const std::invalid_argument& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000,
-                  std::string("number conversion failed(") + e.what() + ") !!");
+      AddErrTrail(entry.name, entry.exceptionLine, 1000, std::string("number conversion failed(") + e.what() + ") !!");
       result = 1;
     } catch (const std::out_of_range& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000,
-                  std::string("number out of range(") + e.what() + ") !!");
+      AddErrTrail(entry.name, entry.exceptionLine, 1000, std::string("number out of range(") + e.what() + ") !!");
       result = 1;
     } catch (const std::bad_alloc&) {
-      RecordNoMemory(entrySpec);
+      RecordNoMemory(entry);
       result = 1;
     } catch (const std::exception& e) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, std::string("request failed(") + e.what() + ") !!");
+      AddErrTrail(entry.name, entry.exceptionLine, 1000, std::string("request failed(") + e.what() + ") !!");
       result = 1;
     } catch (...) {
-      AddErrTrail(entrySpec.name, entrySpec.exceptionLine, 1000, "request failed !!");
+      AddErrTrail(entry.name, entry.exceptionLine, 1000, "request failed !!");
       result = 1;
     }
     // The request and the reply can hold private keys.
@@ -123,7 +120,7 @@ int RunCall(const EntrySpec& entrySpec, std::span<const ActionRow> actions, cons
       reply = WriteJson(args, "");
       return 0;
     } catch (const std::bad_alloc&) {
-      RecordNoMemory(entrySpec);
+      RecordNoMemory(entry);
     }
   }
   reply = MakeErrorJson(args);
@@ -132,16 +129,16 @@ int RunCall(const EntrySpec& entrySpec, std::span<const ActionRow> actions, cons
 
 }  // namespace
 
-int RunAddonEntry(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action, const char* addon,
+int RunAddonEntry(const EntrySettings& entry, std::span<const ActionRow> actions, const char* action, const char* addon,
                   const char* request, char** out) {
   if (out == nullptr) return 1;
   *out = nullptr;
   SecureText reply;  // wiped wherever it grows or dies
   int result = 1;
   std::string_view text = kNoMemoryReply;
-  if (ResetErrTrail(entrySpec.fixedCode)) {
+  if (ResetErrTrail(entry.fixedCode)) {
     try {
-      result = RunCall(entrySpec, actions, action, addon, request, reply);
+      result = RunCall(entry, actions, action, addon, request, reply);
       text = reply;
     } catch (...) {
       // Not even the error reply could be built: the fixed one.

@@ -14,12 +14,12 @@
 // One call of RunModule_<COIN>:
 // 1. empties the error chain; a null action, addon or request fails with
 //    "param is null" (null-line), a null `out` returns 1 and allocates nothing;
-// 2. parses the request (its numbers as the EntrySpec says); a request that
+// 2. parses the request (its numbers as the EntrySettings says); a request that
 //    does not parse fails with
 //    "json parse error(<request, '"' turned into "'", \n \r \t removed>)";
 // 3. takes "action" (text, empty when not a string) and "args" (null when
 //    absent; moved out of the request tree, not copied), and the coin as the
-//    EntrySpec says;
+//    EntrySettings says;
 // 4. runs the row whose name equals the action exactly; a nonzero handler
 //    result records the row's failure message and line; no matching row
 //    records the unknown-action message;
@@ -75,7 +75,7 @@ enum class CoinSource {
 };
 
 // What tells the coin add-ons' entries apart.
-struct EntrySpec {
+struct EntrySettings {
   const char* name;  // "RunModule_BTC": the entry's name in records
   uint32_t nullLine;
   uint32_t parseLine;
@@ -87,12 +87,12 @@ struct EntrySpec {
   NumberText numbers;       // how the request's numbers are read
 };
 
-extern const EntrySpec kBtcEntry;
-extern const EntrySpec kEthEntry;
-extern const EntrySpec kAtomEntry;
-extern const EntrySpec kAmoEntry;
+extern const EntrySettings kBtcEntry;
+extern const EntrySettings kEthEntry;
+extern const EntrySettings kAtomEntry;
+extern const EntrySettings kAmoEntry;
 
-int RunAddonEntry(const EntrySpec& entrySpec, std::span<const ActionRow> actions, const char* action, const char* addon,
+int RunAddonEntry(const EntrySettings& entry, std::span<const ActionRow> actions, const char* action, const char* addon,
                   const char* request, char** out);
 
 // Appends the request as a failure echoes it: '"' turned into '\'', line

@@ -58,18 +58,18 @@ struct Reply {
   std::string text;
 };
 
-Reply Call(const EntrySpec& entrySpec, const char* action, const char* addon, const char* request) {
+Reply Call(const EntrySettings& entry, const char* action, const char* addon, const char* request) {
   char* out = reinterpret_cast<char*>(1);
   Reply r;
-  r.rc = RunAddonEntry(entrySpec, kRows, action, addon, request, &out);
+  r.rc = RunAddonEntry(entry, kRows, action, addon, request, &out);
   EXPECT_NE(out, nullptr);
   r.text = out != nullptr ? out : "";
   EXPECT_EQ(FreeAddonText(out), 0);
   EXPECT_TRUE(IsStrictJson(r.text)) << r.text;
   return r;
 }
-Reply Call(const EntrySpec& entrySpec, const std::string& request, const char* addon = "coin") {
-  return Call(entrySpec, "x", addon, request.c_str());
+Reply Call(const EntrySettings& entry, const std::string& request, const char* addon = "coin") {
+  return Call(entry, "x", addon, request.c_str());
 }
 
 std::string NonObject(const std::string& chain) {
@@ -82,11 +82,11 @@ Json::Value Parsed(const std::string& text) {
   return v;
 }
 
-const EntrySpec* const kAll[] = {&kBtcEntry, &kEthEntry, &kAtomEntry, &kAmoEntry};
+const EntrySettings* const kAll[] = {&kBtcEntry, &kEthEntry, &kAtomEntry, &kAmoEntry};
 
 TEST(AddonEntry, NullArgumentsFailInTheNonObjectForm) {
   const struct {
-    const EntrySpec* entrySpec;
+    const EntrySettings* entry;
     const char* chain;
   } cases[] = {
       {&kBtcEntry, "RunModule_BTC:1820[param is null]"},
@@ -96,10 +96,10 @@ TEST(AddonEntry, NullArgumentsFailInTheNonObjectForm) {
   };
   for (const auto& c : cases) {
     for (int which = 0; which < 3; ++which) {
-      const Reply r = Call(*c.entrySpec, which == 0 ? nullptr : "a", which == 1 ? nullptr : "btc",
+      const Reply r = Call(*c.entry, which == 0 ? nullptr : "a", which == 1 ? nullptr : "btc",
                            which == 2 ? nullptr : R"({"action":"Succeed","args":{}})");
       EXPECT_EQ(r.rc, 1);
-      EXPECT_EQ(r.text, NonObject(c.chain)) << c.entrySpec->name << " " << which;
+      EXPECT_EQ(r.text, NonObject(c.chain)) << c.entry->name << " " << which;
     }
   }
   EXPECT_EQ(
@@ -110,7 +110,7 @@ TEST(AddonEntry, NullArgumentsFailInTheNonObjectForm) {
 TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
   // clang-format off
   const struct {
-    const EntrySpec* entrySpec;
+    const EntrySettings* entry;
     std::string request;
     std::string chain;  // as it reads once the reply is decoded
   } cases[] = {
@@ -138,7 +138,7 @@ TEST(AddonEntry, UnparsableRequestsEchoTheRequestEscaped) {
   };
   // clang-format on
   for (const auto& c : cases) {
-    const Reply r = Call(*c.entrySpec, c.request);
+    const Reply r = Call(*c.entry, c.request);
     EXPECT_EQ(r.rc, 1);
     for (char ch : r.text) EXPECT_GE(static_cast<signed char>(ch), 0x20) << "not plain ASCII: " << r.text;
     const Json::Value v = Parsed(r.text);
@@ -164,7 +164,7 @@ TEST(AddonEntry, UnknownActionsPerAddon) {
   // clang-format on
 
   const struct {
-    const EntrySpec* entrySpec;
+    const EntrySettings* entry;
     std::string request;
     std::string chain;
   } cases[] = {
@@ -175,24 +175,24 @@ TEST(AddonEntry, UnknownActionsPerAddon) {
       {&kAmoEntry, R"({"action":"","args":{}})", "RunModule_AMO:1436[not support action]"},
   };
   for (const auto& c : cases) {
-    const Reply r = Call(*c.entrySpec, c.request);
+    const Reply r = Call(*c.entry, c.request);
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(Parsed(r.text)["error"]["err_msg"].asString(), kVq + " Addon(" + c.chain + ")") << c.request;
   }
 }
 
 TEST(AddonEntry, SuccessRepliesAreOneLineInKeyOrder) {
-  for (const EntrySpec* entrySpec : kAll) {
-    const Reply r = Call(*entrySpec, R"({"action":"NoCoin","args":{"z":"1","a":{"y":"2","b":"0x00"}}} tail)");
+  for (const EntrySettings* entry : kAll) {
+    const Reply r = Call(*entry, R"({"action":"NoCoin","args":{"z":"1","a":{"y":"2","b":"0x00"}}} tail)");
     EXPECT_EQ(r.rc, 0);
-    const std::string coin = entrySpec->coin == CoinSource::kArgs ? R"("coin":"coin",)" : "";
-    EXPECT_EQ(r.text, R"({"a":{"b":"0x00","y":"2"},)" + coin + R"("result":"done","z":"1"})") << entrySpec->name;
+    const std::string coin = entry->coin == CoinSource::kArgs ? R"("coin":"coin",)" : "";
+    EXPECT_EQ(r.text, R"({"a":{"b":"0x00","y":"2"},)" + coin + R"("result":"done","z":"1"})") << entry->name;
   }
 }
 
 TEST(AddonEntry, TheCoinComesFromWhereTheAddonSays) {
   const struct {
-    const EntrySpec* entrySpec;
+    const EntrySettings* entry;
     std::string request;
     std::string coin;      // what the handler saw
     std::string argsCoin;  // "coin" in the reply ("" when absent)
@@ -210,7 +210,7 @@ TEST(AddonEntry, TheCoinComesFromWhereTheAddonSays) {
   };
   for (const auto& c : cases) {
     seenCoin = "unset";
-    const Reply r = Call(*c.entrySpec, c.request, "btc");
+    const Reply r = Call(*c.entry, c.request, "btc");
     EXPECT_EQ(r.rc, 0) << r.text;
     EXPECT_EQ(seenCoin, c.coin) << c.request;
     EXPECT_EQ(GetJsonStr(Parsed(r.text)["coin"]), c.argsCoin) << c.request;
@@ -219,7 +219,7 @@ TEST(AddonEntry, TheCoinComesFromWhereTheAddonSays) {
 
 TEST(AddonEntry, HandlerFailuresKeepWhatTheHandlerWrote) {
   const struct {
-    const EntrySpec* entrySpec;
+    const EntrySettings* entry;
     const char* entryRecord;
     uint32_t innerCode;
   } cases[] = {
@@ -229,9 +229,9 @@ TEST(AddonEntry, HandlerFailuresKeepWhatTheHandlerWrote) {
       {&kAmoEntry, "RunModule_AMO:13[Fail Error]", 1000},
   };
   for (const auto& c : cases) {
-    const Reply r = Call(*c.entrySpec, R"({"action":"Fail","args":{"in":"1"}})");
+    const Reply r = Call(*c.entry, R"({"action":"Fail","args":{"in":"1"}})");
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(seenCode, c.innerCode) << c.entrySpec->name;
+    EXPECT_EQ(seenCode, c.innerCode) << c.entry->name;
     const Json::Value v = Parsed(r.text);
     EXPECT_EQ(v["partial"].asString(), "kept");
     EXPECT_EQ(v["in"].asString(), "1");
@@ -273,7 +273,7 @@ TEST(AddonEntry, ALongUnparsableRequestIsEchoedWhole) {
 
 TEST(AddonEntry, JsonAndNumberExceptionsFailTheCall) {
   const struct {
-    const EntrySpec* entrySpec;
+    const EntrySettings* entry;
     std::string request;
     std::string chainStart;  // the entry's record, up to its message's detail
     bool objectReply;
@@ -299,7 +299,7 @@ TEST(AddonEntry, JsonAndNumberExceptionsFailTheCall) {
       {&kEthEntry, R"({"action":"Succeed","coin":{},"args":{}})", "RunModule_ETH:732[coin is not a JSON string", true},
   };
   for (const auto& c : cases) {
-    const Reply r = Call(*c.entrySpec, c.request);
+    const Reply r = Call(*c.entry, c.request);
     EXPECT_EQ(r.rc, 1) << c.request;
     const Json::Value v = Parsed(r.text);
     EXPECT_EQ(v["error"]["err_code"].asString(), "1000");
